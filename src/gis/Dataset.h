@@ -3,7 +3,7 @@
 #include "CoordinateSystem.h"
 #include "Geometry.h"
 #include "GisError.h"
-#include "ReadDamage.h"
+#include "shapefile/ReadDamage.h"
 #include "Rect.h"
 
 #include <QString>
@@ -61,10 +61,12 @@ class UnreadableDataset : public GisError
  * and the coordinate system. Immutable after loading and shared between the
  * layers that show it (the main map and the print window's copies).
  *
- * Only the shapefile driver reads, and only regular files. What a damaged
- * file set could not give is left out and counted in damage(): records
- * whose shape cannot be read or drawn keep their attributes with a null
- * shape, which takes no part in the extent, the drawing or any search.
+ * Only the shapefile driver reads, and only regular files inside the
+ * folder. Every shape and value the driver reads is kept as it reads it,
+ * unless there is evidence that it is garbage; what is left out is counted
+ * in damage(): records whose shape cannot be read or drawn keep their
+ * attributes with a null shape, which takes no part in the extent, the
+ * drawing or any search.
  *
  * Datasets created for writing (DataConnection::addGeoDataset) start empty;
  * records are appended with addRecord() and written with stopEditing().
@@ -75,12 +77,12 @@ class Dataset
     ~Dataset();
 
     /**
-     * Reads \a path through OGR. Throws UnreadableDataset when it cannot be
-     * read at all, GisError when reading fails midway. When the index (.shx)
-     * alone keeps records from being read (the driver refuses it, or entries
-     * do not lead to their records) and the .shp can be walked record by
-     * record, the records are read in the order of the .shp instead, and
-     * damage().indexRebuilt says so.
+     * Reads \a path (see shapefile::read()). Throws UnreadableDataset when
+     * it cannot be read at all. When the index (.shx) alone keeps records
+     * from being read (the driver refuses it, or entries do not lead to
+     * their records) and the .shp can be walked record by record, the
+     * records are read in the order of the .shp instead, and damage() counts
+     * DamageKind::IndexRebuilt.
      */
     static std::shared_ptr<Dataset> open( const QString &path );
 
@@ -136,8 +138,6 @@ class Dataset
 
   private:
     Dataset() = default;
-    //! Reads \a path, given what mayOpen() found; through \a index (see shapefile::rebuildIndex()) when given, else its .shx.
-    static std::shared_ptr<Dataset> read( const QString &path, ReadDamage damage, const QByteArray &index );
     //! Grows the extent by the envelope of a non-empty \a shape.
     void includeInExtent( const Geometry &shape );
     struct Private;

@@ -1,7 +1,7 @@
 #include "ShapeConverter.h"
 
 #include "GeometryOps.h"
-#include "ReadDamage.h"
+#include "shapefile/ReadDamage.h"
 
 #include <ogr_geometry.h>
 

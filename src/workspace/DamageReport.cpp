@@ -9,34 +9,58 @@ QString count( qint64 n )
     return QLocale().toString( n );
 }
 
-QString ofRecords( qint64 n, const gis::ReadDamage &damage )
+QString ofAll( qint64 n, qint64 all )
 {
-    return QStringLiteral( "%1 of %2" ).arg( count( n ), count( damage.records ) );
+    return QStringLiteral( "%1 of %2" ).arg( count( n ), count( all ) );
 }
 
-QString unopenedText( const QString &fileName, const gis::ReadDamage &damage )
+//! The clauses \a row gives for \a damage of \a fileName, with its placeholders filled in.
+QStringList clausesOf( const gis::DamageKindRow &row, const QString &fileName, const gis::ReadDamage &damage )
 {
-    using Unopened = gis::ReadDamage::Unopened;
-    switch ( damage.unopened )
+    using gis::DamageMeasure;
+    const QString sentence = QString::fromLatin1( row.sentence );
+    const auto filled = [&]( const QString &part ) {
+        const bool itself = part == fileName;
+        return QString( sentence )
+            .replace( QLatin1String( "%part" ), itself ? QStringLiteral( "it" ) : part )
+            .replace( QLatin1String( "%index" ), itself ? QStringLiteral( "it" ) : QStringLiteral( "its index file " ) + part )
+            .replace( QLatin1String( "%file" ), fileName )
+            .replace( QLatin1String( "%n" ), ofAll( damage.count( row.kind ), damage.records ) )
+            .replace( QLatin1String( "%encoding" ), damage.encodingNotApplied );
+    };
+    switch ( row.measure )
     {
-        case Unopened::NotRegularFile:
-            return ( damage.part == fileName ? QStringLiteral( "it" ) : damage.part )
-                   + QStringLiteral( " is not a regular file; the layer was not loaded" );
-        case Unopened::LinkOutside:
-            return ( damage.part == fileName ? QStringLiteral( "it" ) : damage.part )
-                   + QStringLiteral( " is a link to a file outside the folder; the layer was not loaded" );
-        case Unopened::NotPermitted:
-            return ( damage.part == fileName ? QStringLiteral( "it" ) : QStringLiteral( "its index file " ) + damage.part )
-                   + QStringLiteral( " cannot be read (permission denied); the layer was not loaded" );
-        case Unopened::MissingIndex:
-            return QStringLiteral( "its index file %1 is missing; the layer was not loaded" ).arg( damage.part );
-        case Unopened::DamagedIndex:
-            return QStringLiteral( "its index file %1 is damaged; the layer was not loaded" ).arg( damage.part );
-        case Unopened::CannotOpen:
-        case Unopened::No:
-            break;
+        case DamageMeasure::Unopened:
+            return damage.unopened == row.kind ? QStringList { filled( damage.part ) } : QStringList();
+        case DamageMeasure::Flag:
+        case DamageMeasure::Records:
+            return damage.count( row.kind ) > 0 ? QStringList { filled( damage.part ) } : QStringList();
+        case DamageMeasure::Encoding:
+            return damage.encodingNotApplied.isEmpty() ? QStringList() : QStringList { filled( {} ) };
+        case DamageMeasure::Parts:
+        {
+            QStringList clauses;
+            for ( const QString &part : damage.damagedParts )
+                clauses << filled( part );
+            return clauses;
+        }
+        case DamageMeasure::Fields:
+        {
+            const qint64 recordsKept = damage.records - damage.count( gis::DamageKind::RecordsLost )
+                                       - damage.count( gis::DamageKind::RecordsDeleted );
+            QStringList clauses;
+            for ( const gis::ReadDamage::FieldUnread &field : damage.fieldsUnread )
+            {
+                // A damaged description may have lost the name too.
+                const QString name = field.name.trimmed().isEmpty() ? QStringLiteral( "number %1" ).arg( field.index + 1 ) : field.name;
+                clauses << QString( sentence )
+                               .replace( QLatin1String( "%field" ), name )
+                               .replace( QLatin1String( "%values" ), ofAll( field.valuesLost, recordsKept ) );
+            }
+            return clauses;
+        }
     }
-    return QStringLiteral( "it is not a shapefile that can be read; the layer was not loaded" );
+    return {};
 }
 } // namespace
 
@@ -44,42 +68,15 @@ void DamageReport::add( const QString &fileName, const gis::ReadDamage &damage )
 {
     if ( !damage.isDamaged() )
         return;
-    QStringList lost;
-    if ( damage.unopened != gis::ReadDamage::Unopened::No )
+    QStringList clauses;
+    // A layer not loaded is told only why.
+    const bool unopened = damage.unopened != gis::DamageKind::None;
+    for ( const gis::DamageKindRow &row : gis::kDamageKinds )
     {
-        lost << unopenedText( fileName, damage );
+        if ( unopened == ( row.measure == gis::DamageMeasure::Unopened ) )
+            clauses << clausesOf( row, fileName, damage );
     }
-    else
-    {
-        if ( damage.indexRebuilt )
-            lost << QStringLiteral( "its index file %1 is damaged; the records were read from %2 in order" ).arg( damage.part, fileName );
-        for ( const gis::DamageCounter &counter : gis::kDamageCounters )
-        {
-            if ( damage.*counter.count > 0 )
-                lost << QString::fromLatin1( counter.sentence ).arg( ofRecords( damage.*counter.count, damage ) );
-        }
-        const qint64 recordsKept = damage.records - damage.recordsLost - damage.recordsDeleted;
-        for ( const gis::ReadDamage::FieldUnread &field : damage.fieldsUnread )
-        {
-            // A damaged description may have lost the name too.
-            const QString name = field.name.trimmed().isEmpty() ? QStringLiteral( "number %1" ).arg( field.index + 1 ) : field.name;
-            lost << QStringLiteral( "the description of its field %1 is damaged: %2 of %3 values could not be read" )
-                        .arg( name, count( field.valuesLost ), count( recordsKept ) );
-        }
-        if ( !damage.encodingNotApplied.isEmpty() )
-            lost << QStringLiteral( "its .cpg names %1, an encoding a dBASE table cannot hold; the text was read without it" )
-                        .arg( damage.encodingNotApplied );
-        if ( damage.tableUnread )
-            lost << QStringLiteral( "its attribute table (.dbf) is missing or cannot be read" );
-        for ( const QString &part : damage.damagedParts )
-            lost << part + QStringLiteral( " is damaged" );
-        if ( damage.crsUnreadable )
-            lost << QStringLiteral( "its coordinate system (.prj) could not be read" );
-        if ( damage.geographicOutOfRange )
-            lost << QStringLiteral( "its .prj gives degrees, but its coordinates lie outside 180 degrees of longitude "
-                                    "or 90 degrees of latitude; the scale and distances are wrong" );
-    }
-    mLines << fileName + QStringLiteral( ": " ) + lost.join( QStringLiteral( "; " ) ) + QLatin1Char( '.' );
+    mLines << fileName + QStringLiteral( ": " ) + clauses.join( QStringLiteral( "; " ) ) + QLatin1Char( '.' );
 }
 
 QString DamageReport::text() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gis/ReadDamage.h"
+#include "gis/shapefile/ReadDamage.h"
 
 #include <QString>
 #include <QStringList>

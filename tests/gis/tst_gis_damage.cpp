@@ -84,10 +84,12 @@ struct Loss
     std::map<QString, qint64> fields = {}; //!< values lost by field, of fields whose description is damaged
     QStringList parts = {};
     bool crs = false;
+    bool crsOutside = false; //!< the .prj is a link out of the folder, not read
     bool geo = false;
     bool rebuilt = false;  //!< the records were read in the order of the .shp, not through its index
     QString encoding = {}; //!< the encoding named by the .cpg that was not applied
     QString line = {};     //!< the line of the damage message, when given
+    bool asDriver = true;  //!< the driver reads what is kept, but for what the damage counts
 
     bool operator==( const Loss & ) const = default;
 };
@@ -96,7 +98,7 @@ struct Loss
 
 Q_DECLARE_METATYPE( Corruption )
 Q_DECLARE_METATYPE( Loss )
-Q_DECLARE_METATYPE( ReadDamage::Unopened )
+Q_DECLARE_METATYPE( DamageKind )
 
 namespace
 {
@@ -347,7 +349,7 @@ class TestGisDamage : public QObject
 
     void shapesReadAsTheDriverReads_data();
     void shapesReadAsTheDriverReads();
-    void multipatchesAreNotRead();
+    void multipatchesAreReadAsPolygons();
     void codePageNamesAreRecognised_data();
     void codePageNamesAreRecognised();
     void accentedCitiesOfOtherWriters_data();
@@ -400,15 +402,15 @@ void TestGisDamage::lyingHeaderThroughSparseFile_data()
     QTest::newRow( "index claims 64 MB" ) << Corruption( []( const QString &b ) {
         QVERIFY( QFile::resize( b + ".shx", kIndex ) );
         testsupport::patchBytes( b + ".shx", 24, bigEndianBytes( quint32( kIndex / 2 ) ) );
-    } ) << Loss { .parts = { "wind.shx" } };
+    } ) << Loss {};
     // An index of 300 M entries, in a sparse file that long, is cut short
-    // for the driver; one whose header alone claims them is rebuilt from the
-    // .shp. Neither costs the memory of its entries.
+    // for the driver, which loses nothing; one whose header alone claims them
+    // is rebuilt from the .shp. Neither costs the memory of its entries.
     constexpr qint64 k300M = 300'000'000;
     QTest::newRow( "index claims 300 M entries in a sparse file" ) << Corruption( []( const QString &b ) {
         QVERIFY( QFile::resize( b + ".shx", 100 + 8 * k300M ) );
         indexClaims( ( 100 + 8 * k300M ) / 2 )( b );
-    } ) << Loss { .parts = { "wind.shx" }, .line = "wind.shp: wind.shx is damaged." };
+    } ) << Loss {};
     QTest::newRow( "index header alone claims 300 M entries" ) << indexClaims( ( 100 + 8 * k300M ) / 2 ) << kIndexRebuilt;
     // A table of 1 GiB of NUL rows, all claimed by its header, and an index
     // grown with zero entries to as many, all claimed by its header: the
@@ -429,8 +431,7 @@ void TestGisDamage::lyingHeaderThroughSparseFile_data()
                              .line = QStringLiteral( "wind.shp: %1 of %2 records could not be read." )
                                          .arg( english.toString( rows - kSquares ), english.toString( rows ) ) };
     QTest::newRow( "table claims 1 GiB of rows" ) << table << recordsLost;
-    QTest::newRow( "index claims as many entries as 1 GiB of rows" )
-        << index << Loss { .parts = { "wind.shx" }, .line = "wind.shp: wind.shx is damaged." };
+    QTest::newRow( "index claims as many entries as 1 GiB of rows" ) << index << Loss {};
     QTest::newRow( "table and index claim 1 GiB of rows" ) << Corruption( [=]( const QString &b ) {
         table( b );
         index( b );
@@ -484,24 +485,51 @@ void TestGisDamage::damageIsCounted_data()
     QTest::newRow( "entry 3 two words into its record" )
         << patch( ".shx", kEntry3, bigEndianBytes( quint32( recordAt( 3 ) / 2 + 2 ) ) ) << kIndexRebuilt;
     QTest::newRow( "entry 3 beyond the file" ) << patch( ".shx", kEntry3, bigEndianBytes( 0x7fffffffu ) ) << kIndexRebuilt;
+    // A length that disagrees with the record's own, the shape whole, is read as the driver reads it.
     QTest::newRow( "entry 3 length two words long" )
-        << patch( ".shx", kEntry3 + 4, bigEndianBytes( quint32( ( kRecordBytes - 8 ) / 2 + 2 ) ) ) << kIndexRebuilt;
+        << patch( ".shx", kEntry3 + 4, bigEndianBytes( quint32( ( kRecordBytes - 8 ) / 2 + 2 ) ) ) << Loss {};
+    QTest::newRow( "record 3 length 0 in the .shp" ) << patch( ".shp", recordAt( 3 ) + 4, bigEndianBytes( 0 ) ) << Loss {};
+    QTest::newRow( "index counts the record headers in" ) << Corruption( []( const QString &b ) {
+        for ( int i = 0; i < kSquares; ++i )
+            patch( ".shx", 100 + 8 * i + 4, bigEndianBytes( quint32( kRecordBytes / 2 ) ) )( b );
+    } ) << Loss {};
     QTest::newRow( "entry 3 length -1" ) << patch( ".shx", kEntry3 + 4, bigEndianBytes( 0xffffffffu ) ) << kIndexRebuilt;
     QTest::newRow( "entry 3 offset negative" ) << patch( ".shx", kEntry3, bigEndianBytes( 0xfffffff0u ) ) << kIndexRebuilt;
     QTest::newRow( "index header claims 2^31 words" ) << indexClaims( 0x80000000u ) << kIndexRebuilt;
     QTest::newRow( "index header claims 300 M entries" ) << indexClaims( ( 100 + 8 * 300'000'000u ) / 2 ) << kIndexRebuilt;
     QTest::newRow( "index claims 8 entries" ) << indexClaims( ( 100 + 8 * 8 ) / 2 ) << kIndexRebuilt;
     QTest::newRow( "index cut within entry 5" ) << cut( ".shx", 100 + 8 * 5 + 3 ) << kIndexRebuilt;
-    // A damaged index beside a .shp that cannot be walked either: as the index leads.
-    QTest::newRow( "entry 3 leads to record 7, record 9 misnumbered" ) << Corruption( []( const QString &b ) {
+    // A damaged index beside a .shp that cannot be walked to its end: the
+    // walk keeps the records before its misstep, and counts those after.
+    // Entries that lead to the same record: the one its number names keeps it.
+    QTest::newRow( "entry 3 leads to record 7, record 9 length broken" ) << Corruption( []( const QString &b ) {
         patch( ".shx", kEntry3, bigEndianBytes( quint32( recordAt( 7 ) / 2 ) ) )( b );
-        patch( ".shp", recordAt( 9 ), bigEndianBytes( 11 ) )( b );
-    } ) << Loss { .unread = 2 };
+        patch( ".shp", recordAt( 9 ) + 4, bigEndianBytes( 0x7fff0000u ) )( b );
+    } ) << Loss { .unread = 1 };
     QTest::newRow( "index claims 8 entries, record 9 length broken" ) << Corruption( []( const QString &b ) {
         indexClaims( ( 100 + 8 * 8 ) / 2 )( b );
         patch( ".shp", recordAt( 9 ) + 4, bigEndianBytes( 0x7fff0000u ) )( b );
-    } ) << Loss { .loaded = 8, .lost = 4, .parts = { "wind.shx" }, .line = "wind.shp: 4 of 12 records could not be read; wind.shx is damaged." };
-    QTest::newRow( "record 3 numbered 4" ) << patch( ".shp", recordAt( 3 ), bigEndianBytes( 5 ) ) << Loss { .unread = 1 };
+    } ) << Loss { .loaded = 9, .lost = 3, .rebuilt = true,
+                  .line = "wind.shp: its index file wind.shx is damaged; the records were read from wind.shp in order; 3 of 12 "
+                          "records could not be read." };
+    QTest::newRow( "entry 3 length -1, record 9 of length 0" ) << Corruption( []( const QString &b ) {
+        patch( ".shx", kEntry3 + 4, bigEndianBytes( 0xffffffffu ) )( b );
+        patch( ".shp", recordAt( 9 ) + 4, bigEndianBytes( 0 ) )( b );
+    } ) << Loss { .loaded = 9, .lost = 3, .rebuilt = true };
+    QTest::newRow( "index cut within entry 5, shp cut within record 9" ) << Corruption( []( const QString &b ) {
+        cut( ".shx", 100 + 8 * 5 + 3 )( b );
+        cut( ".shp", recordAt( 9 ) + 20 )( b );
+    } ) << Loss { .loaded = 9, .lost = 3, .rebuilt = true };
+    QTest::newRow( "entry 3 length -1, a few bytes after the last record" ) << Corruption( []( const QString &b ) {
+        patch( ".shx", kEntry3 + 4, bigEndianBytes( 0xffffffffu ) )( b );
+        testsupport::writeBytes( b + ".shp", testsupport::readBytes( b + ".shp" ) + QByteArray( "\0\0\1\2\3", 5 ) );
+    } ) << kIndexRebuilt;
+    QTest::newRow( "entry 3 length -1, the last record cut short" ) << Corruption( []( const QString &b ) {
+        patch( ".shx", kEntry3 + 4, bigEndianBytes( 0xffffffffu ) )( b );
+        cut( ".shp", recordAt( kSquares ) - 4 )( b );
+    } ) << Loss { .loaded = 11, .lost = 1, .rebuilt = true };
+    // Record numbers are not looked at: some writers number from 0.
+    QTest::newRow( "record 3 numbered 4" ) << patch( ".shp", recordAt( 3 ), bigEndianBytes( 5 ) ) << Loss {};
     QTest::newRow( "record 3 null with content" ) << patch( ".shp", recordAt( 3 ) + 8, littleEndianBytes( 0 ) ) << Loss { .unread = 1 };
     QTest::newRow( "record 3 a line in a polygon file" ) << patch( ".shp", recordAt( 3 ) + 8, littleEndianBytes( 3 ) )
                                                          << Loss { .unread = 1 };
@@ -518,14 +546,17 @@ void TestGisDamage::damageIsCounted_data()
     QTest::newRow( "last square -1.7e308" ) << setVertex( kSquares - 1, -1.7e308 ) << Loss { .undrawable = 1 };
     QTest::newRow( "vertex just beyond 1e15" ) << setVertex( 3, 1.0000001e15 ) << Loss { .undrawable = 1 };
 
-    // Vertices outside the box of their record or of the file (both headers give it), beyond
-    // rounding: 1e-7 of the box's largest coordinate, here 0.4.
+    // Vertices far beyond the box of their record or of the file (both headers give it): farther
+    // beyond it than the box is wide or tall (here 10), give or take rounding.
     QTest::newRow( "vertex at 1e15" ) << setVertex( 3, 1e15 ) << Loss { .outside = 1 };
     QTest::newRow( "vertex 24,000 km away" ) << setVertex( 3, 500070 + 2.4e7 ) << Loss { .outside = 1 };
-    QTest::newRow( "vertex a metre out of its box" ) << setVertex( 3, 500071 ) << Loss { .outside = 1 };
+    QTest::newRow( "vertex 11 metres out of its box" ) << setVertex( 3, 500081 ) << Loss { .outside = 1 };
+    QTest::newRow( "vertex a metre out of its box" ) << setVertex( 3, 500071 ) << Loss {};
     QTest::newRow( "vertex out of its box by rounding" ) << setVertex( 3, 500070.3 ) << Loss {};
-    QTest::newRow( "record box narrowed" ) << patch( ".shp", recordAt( 3 ) + 8 + 20, littleEndianBytes( 500065.0 ) )
-                                           << Loss { .outside = 1 };
+    QTest::newRow( "record box narrowed by half" ) << patch( ".shp", recordAt( 3 ) + 8 + 20, littleEndianBytes( 500065.0 ) )
+                                                   << Loss {};
+    QTest::newRow( "record box shrunk to a metre square" ) << setRecordBox( 3, { 500060, 4000000, 500061, 4000001 } )
+                                                           << Loss { .outside = 1 };
     QTest::newRow( "record box widened" ) << patch( ".shp", recordAt( 3 ) + 8 + 20, littleEndianBytes( 500100.0 ) ) << Loss {};
     // A box is evidence only where it is usable and the rest of the file agrees with it.
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -548,12 +579,18 @@ void TestGisDamage::damageIsCounted_data()
     QTest::newRow( "header box over half the polygons" ) << halfHeader << Loss {};
     QTest::newRow( "header box over half the lines" ) << both( layerOf( ShapeLine ), halfHeader ) << Loss { .kind = ShapeLine };
     QTest::newRow( "header box over half the points" ) << both( layerOf( ShapePoint ), halfHeader ) << Loss { .kind = ShapePoint };
-    // Two of twelve points are a tenth: the header is stale, not the points.
+    // Points appended after the header box was written lie beyond it, but not far.
     QTest::newRow( "header box without the last two points" )
         << both( layerOf( ShapePoint ), setHeaderBox( { 500000, 4000000, 500180, 4000000 } ) ) << Loss { .kind = ShapePoint };
     QTest::newRow( "header box without the last point" )
-        << both( layerOf( ShapePoint ), setHeaderBox( { 500000, 4000000, 500200, 4000000 } ) )
+        << both( layerOf( ShapePoint ), setHeaderBox( { 500000, 4000000, 500200, 4000000 } ) ) << Loss { .kind = ShapePoint };
+    // One point far beyond a sound header box is left out; so it is where the
+    // .shp's header alone gives a box that the .shx's holds.
+    QTest::newRow( "last point far beyond the header box" )
+        << both( layerOf( ShapePoint ), setHeaderBox( { 500000, 4000000, 500100, 4000000 } ) )
         << Loss { .outside = 1, .kind = ShapePoint };
+    QTest::newRow( "last point far beyond the .shp's header box alone" )
+        << both( layerOf( ShapePoint ), patch( ".shp", 36 + 16, littleEndianBytes( 500100.0 ) ) ) << Loss { .kind = ShapePoint };
     QTest::newRow( "all record boxes 0,0,0,0" ) << allRecordBoxes( { 0, 0, 0, 0 } ) << Loss {};
     QTest::newRow( "all record boxes 0,0,0,0, header box 0,0,0,0" ) << both( allRecordBoxes( { 0, 0, 0, 0 } ), zeroHeader ) << Loss {};
     QTest::newRow( "record box NaN" ) << setRecordBox( 3, { nan, 4000000, 500070, 4000010 } ) << Loss {};
@@ -565,6 +602,10 @@ void TestGisDamage::damageIsCounted_data()
                                                              << Loss { .outside = 1 };
     QTest::newRow( "vertex 24,000 km away, no usable box at all" )
         << both( both( setRecordBox( 3, { 0, 0, 0, 0 } ), zeroHeader ), farVertex ) << Loss {};
+    // A square true to its own box far beyond the header's tells the header is stale.
+    QTest::newRow( "vertex 24,000 km away, record box 0,0,0,0, a square moved far beyond the header box" )
+        << both( both( setRecordBox( 3, { 0, 0, 0, 0 } ), farVertex ), both( shiftSquare( 5, 1e6 ), patchRow( 5, 1 + 12, "moved     " ) ) )
+        << Loss {};
     QTest::newRow( "file box narrowed in the .shp header" ) << patch( ".shp", 36 + 16, littleEndianBytes( 500100.0 ) ) << Loss {};
     QTest::newRow( "file box NaN in the .shx header" )
         << patch( ".shx", 36, littleEndianBytes( std::numeric_limits<double>::quiet_NaN() ) ) << Loss {};
@@ -614,8 +655,8 @@ void TestGisDamage::damageIsCounted_data()
     QTest::newRow( "lines of two points" ) << layerOf( ShapeLine ) << Loss { .kind = ShapeLine };
 
     // The index and the headers.
-    QTest::newRow( "index header of points" ) << patch( ".shx", 32, littleEndianBytes( 1 ) ) << Loss { .parts = { "wind.shx" } };
-    QTest::newRow( "shp header of points" ) << patch( ".shp", 32, littleEndianBytes( 1 ) ) << Loss { .parts = { "wind.shp" } };
+    QTest::newRow( "index header of points" ) << patch( ".shx", 32, littleEndianBytes( 1 ) ) << Loss {};
+    QTest::newRow( "shp header of points" ) << patch( ".shp", 32, littleEndianBytes( 1 ) ) << Loss {};
     // No record tells the kind of shape: the driver's reading of the headers does.
     QTest::newRow( "shp header of null shapes, no record" ) << Corruption( []( const QString &b ) {
         patch( ".shp", 32, littleEndianBytes( 0 ) )( b );
@@ -630,10 +671,14 @@ void TestGisDamage::damageIsCounted_data()
     QTest::newRow( "byte inserted into row 2" ) << Corruption( []( const QString &b ) {
         testsupport::writeBytes( b + ".dbf", testsupport::readBytes( b + ".dbf" ).insert( rowAt( b, 2 ) + 3, ' ' ) );
     } ) << Loss { .attributes = -1, .parts = { "wind.dbf" } };
-    QTest::newRow( "number with a NUL" ) << patchRow( 4, 1 + 11, QByteArray( 1, '\0' ) ) << Loss { .attributes = 1 };
-    QTest::newRow( "text zeroed" ) << patchRow( 4, 1 + 12, QByteArray( 10, '\0' ) ) << Loss { .attributes = 1 };
+    // A NUL ends a value, as C-style writers end it; one with other bytes behind it is damage.
+    QTest::newRow( "number ended by a NUL" ) << patchRow( 4, 1 + 11, QByteArray( 1, '\0' ) ) << Loss {};
+    QTest::newRow( "number with a NUL inside" ) << patchRow( 4, 1 + 8, QByteArray( 1, '\0' ) ) << Loss { .attributes = 1 };
+    QTest::newRow( "text zeroed" ) << patchRow( 4, 1 + 12, QByteArray( 10, '\0' ) ) << Loss {};
     QTest::newRow( "text with NUL padding" ) << patchRow( 4, 1 + 12 + 4, QByteArray( 6, '\0' ) ) << Loss {};
-    QTest::newRow( "field name zeroed" ) << patch( ".dbf", 32, QByteArray( 11, '\0' ) ) << Loss { .parts = { "wind.dbf" } };
+    QTest::newRow( "text with a NUL in its trailing blanks" ) << patchRow( 4, 1 + 12 + 5, QByteArray( " \0   ", 5 ) ) << Loss {};
+    QTest::newRow( "text with a NUL inside" ) << patchRow( 4, 1 + 12 + 1, QByteArray( 1, '\0' ) ) << Loss { .attributes = 1 };
+    QTest::newRow( "field name zeroed" ) << patch( ".dbf", 32, QByteArray( 11, '\0' ) ) << Loss {};
     QTest::newRow( "row 5 deleted" ) << patchRow( 5, 0, "*" ) << Loss { .loaded = 11, .deleted = 1 };
     QTest::newRow( "number of row 4 unreadable" ) << patchRow( 4, 1 + 9, "x" ) << Loss { .attributes = 1 };
     QTest::newRow( "number of row 4 empty" ) << patchRow( 4, 1, QByteArray( 12, ' ' ) ) << Loss {};
@@ -649,10 +694,7 @@ void TestGisDamage::damageIsCounted_data()
     const QString noTable = QStringLiteral( "wind.shp: its attribute table (.dbf) is missing or cannot be read." );
     QTest::newRow( "empty table" ) << cut( ".dbf", 0 ) << Loss { .table = true, .line = noTable };
     QTest::newRow( "table that may not be read" ) << deny( ".dbf" ) << Loss { .table = true, .line = noTable };
-    QTest::newRow( "WINDPWRD of an unknown type" )
-        << patch( ".dbf", 32 + 11, "X" )
-        << Loss { .fields = { { "WINDPWRD", 12 } },
-                  .line = "wind.shp: the description of its field WINDPWRD is damaged: 12 of 12 values could not be read." };
+    QTest::newRow( "WINDPWRD of an unknown type" ) << patch( ".dbf", 32 + 11, "X" ) << Loss {};
     QTest::newRow( "WINDPWRD without width" )
         << patch( ".dbf", 32 + 16, QByteArray( 1, '\0' ) )
         << Loss { .attributes = 12, // the dates are read from bytes before them
@@ -660,7 +702,7 @@ void TestGisDamage::damageIsCounted_data()
                   .parts = { "wind.dbf" },
                   .line = "wind.shp: the attributes of 12 of 12 records could not be read; the description of its field WINDPWRD is "
                           "damaged: 12 of 12 values could not be read; wind.dbf is damaged." };
-    QTest::newRow( "WINDPWRD narrower: blanks are misread too" ) << patch( ".dbf", 32 + 16, QByteArray( 1, '\4' ) )
+    QTest::newRow( "WINDPWRD narrower: the fields after it are misread" ) << patch( ".dbf", 32 + 16, QByteArray( 1, '\4' ) )
                                                                  << Loss { .attributes = 12, .parts = { "wind.dbf" } };
     QTest::newRow( "WINDPWRD without decimals" )
         << patch( ".dbf", 32 + 17, QByteArray( 1, '\0' ) )
@@ -679,43 +721,39 @@ void TestGisDamage::damageIsCounted_data()
         write( ".cpg", "ISO-8859-1" )( b );
         patchRow( 4, 1 + 12 + 1, "\xff" )( b );
     } ) << Loss {};
-    // A field name is read in the table's encoding, or as UTF-8 without one.
-    const QString windpwrLost = QStringLiteral( "wind.shp: the description of its field WINDPWR is damaged: 12 of 12 values could not be read." );
+    // A field name is read up to its first NUL; one not valid in its encoding keeps its column.
     QTest::newRow( "WINDPWRD with a byte invalid in the UTF-8 of its .cpg" ) << Corruption( [=]( const QString &b ) {
         write( ".cpg", "UTF-8" )( b );
         patch( ".dbf", 32 + 7, "\xff" )( b );
-    } ) << Loss { .fields = { { "WINDPWR", 12 } }, .line = windpwrLost };
-    // Without an encoding declared, by a .cpg or the code page byte, the name is read as UTF-8.
+    } ) << Loss {};
+    // Without an encoding declared, by a .cpg or the code page byte, a table not all UTF-8 is Windows-1252.
     QTest::newRow( "WINDPWRD with a byte invalid in UTF-8, no encoding declared" ) << Corruption( [=]( const QString &b ) {
         patch( ".dbf", 29, QByteArray( 1, '\0' ) )( b );
         patch( ".dbf", 32 + 7, "\xff" )( b );
-    } ) << Loss { .fields = { { "WINDPWR", 12 } }, .line = windpwrLost };
+    } ) << Loss {};
     QTest::newRow( "WINDPWRD with a Latin-1 byte by its code page byte" ) << patch( ".dbf", 32 + 7, "\xff" ) << Loss {};
-    QTest::newRow( "NAME of one byte invalid in UTF-8" )
-        << Corruption( [=]( const QString &b ) {
-               write( ".cpg", "UTF-8" )( b );
-               patch( ".dbf", 64, QByteArray( "\xfe" ) + QByteArray( 10, '\0' ) )( b );
-           } )
-        << Loss { .fields = { { "", 12 } },
-                  .line = "wind.shp: the description of its field number 2 is damaged: 12 of 12 values could not be read." };
-    QTest::newRow( "garbage after WINDPWRD's terminator" )
-        << patch( ".dbf", 32 + 9, "Q" )
-        << Loss { .fields = { { "WINDPWRD", 12 } },
-                  .line = "wind.shp: the description of its field WINDPWRD is damaged: 12 of 12 values could not be read." };
+    QTest::newRow( "NAME of one byte invalid in UTF-8" ) << Corruption( [=]( const QString &b ) {
+        write( ".cpg", "UTF-8" )( b );
+        patch( ".dbf", 64, QByteArray( "\xfe" ) + QByteArray( 10, '\0' ) )( b );
+    } ) << Loss {};
+    QTest::newRow( "garbage after WINDPWRD's terminator" ) << patch( ".dbf", 32 + 9, "Q" ) << Loss {};
+    QTest::newRow( "WINDPWRD of a type the driver reads as text" ) << patch( ".dbf", 32 + 11, "M" ) << Loss {};
     QTest::newRow( "NAME padded with blanks after its terminator" ) << patch( ".dbf", 64 + 5, "     " ) << Loss {};
     QTest::newRow( "NAME padded with blanks, no terminator" ) << patch( ".dbf", 64 + 4, "       " ) << Loss {};
+    // The driver does not know this name of Latin-1.
     QTest::newRow( "NAME's bytes valid in the Latin-1 of its .cpg" ) << Corruption( [=]( const QString &b ) {
         write( ".cpg", "8859_1" )( b );
         patch( ".dbf", 64 + 3, "\xc9" )( b );
-    } ) << Loss {};
+    } ) << Loss { .asDriver = false };
     // A .cpg of an encoding of two or four bytes a character: the table is read as single bytes.
     QTest::newRow( "cpg of UTF-16" )
         << write( ".cpg", "UTF-16" )
         << Loss { .encoding = "UTF-16",
-                  .line = "wind.shp: its .cpg names UTF-16, an encoding a dBASE table cannot hold; the text was read without it." };
-    QTest::newRow( "cpg of UTF-16LE" ) << write( ".cpg", "UTF-16LE\r\n" ) << Loss { .encoding = "UTF-16LE" };
-    QTest::newRow( "cpg of UCS-2" ) << write( ".cpg", "ucs-2" ) << Loss { .encoding = "ucs-2" };
-    QTest::newRow( "cpg of UTF-32" ) << write( ".cpg", " UTF-32 " ) << Loss { .encoding = "UTF-32" };
+                  .line = "wind.shp: its .cpg names UTF-16, an encoding a dBASE table cannot hold; the text was read without it.",
+                  .asDriver = false };
+    QTest::newRow( "cpg of UTF-16LE" ) << write( ".cpg", "UTF-16LE\r\n" ) << Loss { .encoding = "UTF-16LE", .asDriver = false };
+    QTest::newRow( "cpg of UCS-2" ) << write( ".cpg", "ucs-2" ) << Loss { .encoding = "ucs-2", .asDriver = false };
+    QTest::newRow( "cpg of UTF-32" ) << write( ".cpg", " UTF-32 " ) << Loss { .encoding = "UTF-32", .asDriver = false };
     QTest::newRow( "impossible date" ) << patchRow( 4, 1 + 22, "20240230" )
                                        << Loss { .attributes = 1, .line = "wind.shp: the attributes of 1 of 12 records could not be read." };
     QTest::newRow( "date of zeros" ) << patchRow( 4, 1 + 22, "00000000" ) << Loss {};
@@ -724,6 +762,11 @@ void TestGisDamage::damageIsCounted_data()
     QTest::newRow( "prj unreadable" ) << write( ".prj", "PROJCS[nonsense" ) << Loss { .crs = true };
     QTest::newRow( "prj empty" ) << write( ".prj", "" ) << Loss { .crs = true };
     QTest::newRow( "prj may not be read" ) << deny( ".prj" ) << Loss { .crs = true };
+    QTest::newRow( "prj a link out of the folder" ) << Corruption( [this]( const QString &b ) {
+        QFile::remove( b + ".prj" );
+        QVERIFY( QFile::link( mClean + ".prj", b + ".prj" ) );
+    } ) << Loss { .crsOutside = true,
+                  .line = "wind.shp: its coordinate system (.prj) is a link to a file outside the folder and was not read." };
     QTest::newRow( "geographic prj on metres" ) << write( ".prj", kGeographicPrj.toUtf8() ) << Loss { .geo = true };
 }
 
@@ -736,7 +779,16 @@ void TestGisDamage::damageIsCounted()
     testsupport::PermissionsApply asUser;
     if ( testsupport::PermissionsApply::ignoredIn( QFileInfo( base ).path() ) )
         QSKIP( "file permissions do not bind here" );
-    verifyLoss( *Dataset::open( base + ".shp" ), loss );
+    const auto ds = Dataset::open( base + ".shp" );
+    verifyLoss( *ds, loss );
+    // What the driver reads is kept as it reads it, but for what the damage
+    // counts. Where the index was not used, the sound file set tells what
+    // the records hold.
+    if ( !loss.asDriver )
+        return;
+    const bool rebuilt = ds->damage().count( DamageKind::IndexRebuilt ) > 0;
+    const QString difference = testsupport::differenceFromDriver( ( rebuilt ? mClean : base ) + ".shp", *ds );
+    QVERIFY2( difference.isEmpty(), qPrintable( difference ) );
 }
 
 void TestGisDamage::verifyLoss( const Dataset &ds, const Loss &loss )
@@ -745,25 +797,27 @@ void TestGisDamage::verifyLoss( const Dataset &ds, const Loss &loss )
     const auto compareCount = []( qint64 actual, qint64 expected ) { return expected < 0 || actual == expected; };
     QVERIFY2( compareCount( ds.recordCount(), loss.loaded ), qPrintable( QString::number( ds.recordCount() ) ) );
     QCOMPARE( d.records, loss.records );
-    QVERIFY2( compareCount( d.recordsLost, loss.lost ), qPrintable( QString::number( d.recordsLost ) ) );
-    QCOMPARE( d.recordsDeleted, loss.deleted );
-    QCOMPARE( d.shapesUnread, loss.unread );
-    QCOMPARE( d.shapesUndrawable, loss.undrawable );
-    QCOMPARE( d.shapesTooSmall, loss.tooSmall );
-    QCOMPARE( d.shapesPartTooSmall, loss.partTooSmall );
-    QCOMPARE( d.shapesOutsideBox, loss.outside );
-    QVERIFY2( compareCount( d.attributesUnread, loss.attributes ), qPrintable( QString::number( d.attributesUnread ) ) );
-    QCOMPARE( d.tableUnread, loss.table );
+    QVERIFY2( compareCount( d.count( gis::DamageKind::RecordsLost ), loss.lost ), qPrintable( QString::number( d.count( gis::DamageKind::RecordsLost ) ) ) );
+    QCOMPARE( d.count( gis::DamageKind::RecordsDeleted ), loss.deleted );
+    QCOMPARE( d.count( gis::DamageKind::ShapesUnread ), loss.unread );
+    QCOMPARE( d.count( gis::DamageKind::ShapesUndrawable ), loss.undrawable );
+    QCOMPARE( d.count( gis::DamageKind::ShapesTooSmall ), loss.tooSmall );
+    QCOMPARE( d.count( gis::DamageKind::ShapesPartTooSmall ), loss.partTooSmall );
+    QCOMPARE( d.count( gis::DamageKind::ShapesOutsideBox ), loss.outside );
+    QVERIFY2( compareCount( d.count( gis::DamageKind::AttributesUnread ), loss.attributes ), qPrintable( QString::number( d.count( gis::DamageKind::AttributesUnread ) ) ) );
+    QCOMPARE( ( d.count( gis::DamageKind::TableUnread ) > 0 ), loss.table );
     std::map<QString, qint64> fields;
     for ( const ReadDamage::FieldUnread &field : d.fieldsUnread )
         fields[field.name] = field.valuesLost;
     QCOMPARE( fields, loss.fields );
-    QCOMPARE( d.damagedParts, loss.parts );
-    QCOMPARE( d.crsUnreadable, loss.crs );
-    QCOMPARE( d.geographicOutOfRange, loss.geo );
-    QCOMPARE( d.indexRebuilt, loss.rebuilt );
+    // A damaged part is told only beside what it cost.
+    QCOMPARE( d.isDamaged() ? d.damagedParts : QStringList(), loss.parts );
+    QCOMPARE( ( d.count( gis::DamageKind::CrsUnreadable ) > 0 ), loss.crs );
+    QCOMPARE( d.count( gis::DamageKind::CrsLinkOutside ) > 0, loss.crsOutside );
+    QCOMPARE( ( d.count( gis::DamageKind::GeographicOutOfRange ) > 0 ), loss.geo );
+    QCOMPARE( ( d.count( gis::DamageKind::IndexRebuilt ) > 0 ), loss.rebuilt );
     QCOMPARE( d.encodingNotApplied, loss.encoding );
-    QCOMPARE( d.isDamaged(), !( loss == Loss { .kind = loss.kind } ) );
+    QCOMPARE( d.isDamaged(), !( loss == Loss { .kind = loss.kind, .asDriver = loss.asDriver } ) );
     if ( !loss.line.isEmpty() )
         QCOMPARE( reportLine( QStringLiteral( "wind.shp" ), d ), loss.line );
     QCOMPARE( ds.shapeKind(), loss.kind );
@@ -825,7 +879,7 @@ void TestGisDamage::partTooSmallIsDroppedAlone()
     const QString base = copyOfClean();
     layerOf( kind, 3, written )( base );
     const auto ds = Dataset::open( base + ".shp" );
-    QCOMPARE( ds->damage().shapesPartTooSmall, 1 );
+    QCOMPARE( ds->damage().count( gis::DamageKind::ShapesPartTooSmall ), 1 );
     QCOMPARE( ds->recordCount(), qint64( kSquares ) );
     const Geometry expected = Geometry::fromWkt( read.toStdString() );
     GEOSContextHandle_t h = geosContext();
@@ -918,9 +972,9 @@ void TestGisDamage::geographicLayerInRange()
 void TestGisDamage::unopened_data()
 {
     QTest::addColumn<Corruption>( "corrupt" );
-    QTest::addColumn<ReadDamage::Unopened>( "reason" );
+    QTest::addColumn<DamageKind>( "reason" );
     QTest::addColumn<QString>( "part" );
-    using Unopened = ReadDamage::Unopened;
+    using Unopened = DamageKind;
 
     for ( const char *ext : { ".shp", ".shx", ".dbf", ".prj", ".cpg", ".PRJ" } )
     {
@@ -944,15 +998,14 @@ void TestGisDamage::unopened_data()
     }
     QTest::newRow( "no index" ) << Corruption( []( const QString &b ) { QFile::remove( b + ".shx" ); } ) << Unopened::MissingIndex
                                 << "wind.shx";
-    // A damaged index beside a .shp that cannot be walked either.
-    const Corruption cutWithinRecord9 = cut( ".shp", recordAt( 9 ) + 20 );
-    QTest::newRow( "index shorter than its header, shp cut within record 9" ) << Corruption( [=]( const QString &b ) {
+    // A damaged index beside a .shp whose walk finds no record.
+    QTest::newRow( "index shorter than its header, first record's length broken" ) << Corruption( []( const QString &b ) {
         cut( ".shx", 100 + 8 * 5 + 3 )( b );
-        cutWithinRecord9( b );
+        patch( ".shp", recordAt( 0 ) + 4, bigEndianBytes( 0x7fff0000u ) )( b );
     } ) << Unopened::DamagedIndex << "wind.shx";
-    QTest::newRow( "entry 3 length -1, record 9 length broken" ) << Corruption( []( const QString &b ) {
+    QTest::newRow( "entry 3 length -1, first record of length 0" ) << Corruption( []( const QString &b ) {
         patch( ".shx", kEntry3 + 4, bigEndianBytes( 0xffffffffu ) )( b );
-        patch( ".shp", recordAt( 9 ) + 4, bigEndianBytes( 0x7fff0000u ) )( b );
+        patch( ".shp", recordAt( 0 ) + 4, bigEndianBytes( 0 ) )( b );
     } ) << Unopened::CannotOpen << "wind.shp";
     QTest::newRow( "shp header cut" ) << cut( ".shp", 50 ) << Unopened::CannotOpen << "wind.shp";
     QTest::newRow( "GeoJSON named .shp" ) << Corruption( []( const QString &b ) {
@@ -971,7 +1024,7 @@ void TestGisDamage::unopened_data()
 void TestGisDamage::unopened()
 {
     QFETCH( Corruption, corrupt );
-    QFETCH( ReadDamage::Unopened, reason );
+    QFETCH( DamageKind, reason );
     QFETCH( QString, part );
     const QString base = copyOfClean();
     corrupt( base );
@@ -1001,8 +1054,8 @@ void TestGisDamage::virtualFileIsNotOpened()
         VSIFCloseL( VSIFileFromMemBuffer( path.constData(), copy, bytes.size(), TRUE ) );
     }
     QCOMPARE( readOnceThroughDriver( "/vsimem/wind.shp" ), qint64( kSquares ) );
-    QCOMPARE( refusal( "/vsimem/wind.shp" ).unopened, ReadDamage::Unopened::CannotOpen );
-    QCOMPARE( refusal( "/vsicurl/http://127.0.0.1:9/wind.shp" ).unopened, ReadDamage::Unopened::CannotOpen );
+    QCOMPARE( refusal( "/vsimem/wind.shp" ).unopened, DamageKind::CannotOpen );
+    QCOMPARE( refusal( "/vsicurl/http://127.0.0.1:9/wind.shp" ).unopened, DamageKind::CannotOpen );
     for ( const char *ext : { ".shp", ".shx", ".dbf" } )
         VSIUnlink( ( QByteArray( "/vsimem/wind" ) + ext ).constData() );
 }
@@ -1016,9 +1069,9 @@ void TestGisDamage::connectionTellsWhyNot()
     QVERIFY( connection.connect() );
     ReadDamage why;
     QVERIFY( !connection.findGeoDataset( QStringLiteral( "wind.shp" ), &why ) );
-    QCOMPARE( why.unopened, ReadDamage::Unopened::MissingIndex );
+    QCOMPARE( why.unopened, DamageKind::MissingIndex );
     QVERIFY( !connection.findGeoDataset( QStringLiteral( "nosuch.shp" ), &why ) );
-    QCOMPARE( why.unopened, ReadDamage::Unopened::CannotOpen );
+    QCOMPARE( why.unopened, DamageKind::CannotOpen );
     QCOMPARE( why.part, QStringLiteral( "nosuch.shp" ) );
 }
 
@@ -1063,19 +1116,21 @@ void TestGisDamage::shapesReadAsTheDriverReads()
     QVERIFY2( difference.isEmpty(), qPrintable( difference ) );
 }
 
-void TestGisDamage::multipatchesAreNotRead()
+void TestGisDamage::multipatchesAreReadAsPolygons()
 {
-    // The program has no surfaces: a layer of patches is read without its
-    // shapes, and says so.
+    // Patches, triangle strips here, are read as the driver reads them: their faces as polygons.
     const QString dir = mDir.filePath( QStringLiteral( "multipatch" ) );
     testsupport::writeShapefile( dir, QStringLiteral( "patches.shp" ),
                                  { "TIN Z (((0 0 0,0 1 0,1 0 0,0 0 0)),((0 1 0,1 1 0,1 0 0,0 1 0)))", "TIN Z (((5 5 1,5 6 1,6 5 1,5 5 1)))" },
                                  { { QStringLiteral( "NAME" ), FieldSpec::String, 10 } }, { { "a" }, { "b" } } );
     QCOMPARE( testsupport::readBytes( dir + "/patches.shp" ).at( 32 ), char( 31 ) ); // written as multipatches
     const auto ds = Dataset::open( dir + "/patches.shp" );
-    QCOMPARE( ds->recordCount(), qint64( 2 ) );
-    QVERIFY( ds->shape( 0 ).isNull() && ds->shape( 1 ).isNull() );
-    QCOMPARE( ds->damage().shapesUnread, qint64( 2 ) );
+    QCOMPARE( ds->shapeKind(), ShapePolygon );
+    QVERIFY( !ds->damage().isDamaged() );
+    QCOMPARE( ds->shape( 0 ).area(), 1.0 );
+    QCOMPARE( ds->shape( 1 ).area(), 0.5 );
+    const QString difference = testsupport::differenceFromDriver( dir + "/patches.shp", *ds );
+    QVERIFY2( difference.isEmpty(), qPrintable( difference ) );
 }
 
 void TestGisDamage::codePageNamesAreRecognised_data()

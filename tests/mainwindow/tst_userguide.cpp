@@ -220,58 +220,8 @@ QRegularExpression damagePattern( const QString &sentence )
     return QRegularExpression( QRegularExpression::anchoredPattern( pattern ) );
 }
 
-//! One damage of every kind the report words, each alone, by name.
-QList<std::pair<QString, gis::ReadDamage>> damageOfEveryKind()
-{
-    using Unopened = gis::ReadDamage::Unopened;
-    QList<std::pair<QString, gis::ReadDamage>> kinds;
-    const auto add = [&]( const QString &name, const std::function<void( gis::ReadDamage & )> &set ) {
-        gis::ReadDamage damage;
-        damage.records = 1754;
-        set( damage );
-        kinds << std::pair { name, damage };
-    };
-    add( "records lost", []( gis::ReadDamage &d ) { d.recordsLost = 3; } );
-    add( "records deleted", []( gis::ReadDamage &d ) { d.recordsDeleted = 3; } );
-    add( "shapes unread", []( gis::ReadDamage &d ) { d.shapesUnread = 1545; } );
-    add( "shapes undrawable", []( gis::ReadDamage &d ) { d.shapesUndrawable = 3; } );
-    add( "shapes too small", []( gis::ReadDamage &d ) { d.shapesTooSmall = 3; } );
-    add( "shapes with a part too small", []( gis::ReadDamage &d ) { d.shapesPartTooSmall = 1; } );
-    add( "shapes outside their box", []( gis::ReadDamage &d ) { d.shapesOutsideBox = 3; } );
-    add( "attributes unread", []( gis::ReadDamage &d ) { d.attributesUnread = 3; } );
-    add( "field description damaged", []( gis::ReadDamage &d ) {
-        d.fieldsUnread.push_back( { 2, QStringLiteral( "WINDPWRD" ), 1754 } );
-    } );
-    add( "field description and name damaged", []( gis::ReadDamage &d ) { d.fieldsUnread.push_back( { 3, {}, 12 } ); } );
-    add( "table unread", []( gis::ReadDamage &d ) { d.tableUnread = true; } );
-    add( "part damaged", []( gis::ReadDamage &d ) { d.damagedParts << QStringLiteral( "20_wind.dbf" ); } );
-    add( "coordinate system unread", []( gis::ReadDamage &d ) { d.crsUnreadable = true; } );
-    add( "degrees out of range", []( gis::ReadDamage &d ) { d.geographicOutOfRange = true; } );
-    add( "encoding not applied", []( gis::ReadDamage &d ) { d.encodingNotApplied = QStringLiteral( "UTF-16" ); } );
-    add( "index rebuilt from the records", []( gis::ReadDamage &d ) {
-        d.indexRebuilt = true;
-        d.part = QStringLiteral( "20_wind.shx" );
-    } );
-    const QList<std::pair<QString, Unopened>> unopened {
-        { "not a regular file", Unopened::NotRegularFile }, { "link outside", Unopened::LinkOutside },
-        { "not permitted", Unopened::NotPermitted },        { "missing index", Unopened::MissingIndex },
-        { "damaged index", Unopened::DamagedIndex },        { "cannot open", Unopened::CannotOpen },
-    };
-    for ( const auto &[name, why] : unopened )
-    {
-        for ( const QString &part : { kDamagedFile, QStringLiteral( "20_wind.shx" ) } )
-        {
-            add( name + QStringLiteral( ", " ) + part, [why = why, part]( gis::ReadDamage &d ) {
-                d.unopened = why;
-                d.part = part;
-            } );
-        }
-    }
-    return kinds;
-}
-
 //! What the report writes for \a damage alone, without the file name and the full stop.
-QString damageClause( const gis::ReadDamage &damage )
+QString damageLine( const gis::ReadDamage &damage )
 {
     DamageReport report;
     report.add( kDamagedFile, damage );
@@ -280,6 +230,54 @@ QString damageClause( const gis::ReadDamage &damage )
     if ( !line.startsWith( prefix ) || !line.endsWith( QLatin1Char( '.' ) ) )
         return {};
     return line.mid( prefix.size(), line.size() - prefix.size() - 1 );
+}
+
+/**
+ * The clause the report writes for one damage of every kind of the
+ * loader's table, naming the layer's own file and another part of its set,
+ * by name. A kind that is told only beside a loss is written beside one,
+ * which is then taken off.
+ */
+QList<std::pair<QString, QString>> clauseOfEveryKind()
+{
+    QList<std::pair<QString, QString>> clauses;
+    for ( const gis::DamageKindRow &row : gis::kDamageKinds )
+    {
+        for ( const QString &part : { kDamagedFile, QStringLiteral( "20_wind.shx" ) } )
+        {
+            gis::ReadDamage damage;
+            damage.records = 1754;
+            damage.part = part;
+            gis::ReadDamage beside = damage;
+            switch ( row.measure )
+            {
+                case gis::DamageMeasure::Unopened:
+                    damage.unopened = row.kind;
+                    break;
+                case gis::DamageMeasure::Flag:
+                case gis::DamageMeasure::Records:
+                    damage.add( row.kind, 3 );
+                    break;
+                case gis::DamageMeasure::Fields:
+                    // A damaged description may have lost the name too.
+                    damage.fieldsUnread.push_back( { 2, part == kDamagedFile ? QStringLiteral( "WINDPWRD" ) : QString(), 1754 } );
+                    break;
+                case gis::DamageMeasure::Encoding:
+                    damage.encodingNotApplied = QStringLiteral( "UTF-16" );
+                    break;
+                case gis::DamageMeasure::Parts:
+                    beside.add( gis::DamageKind::RecordsLost, 3 );
+                    damage = beside;
+                    damage.damagedParts << part;
+                    break;
+            }
+            QString clause = damageLine( damage );
+            if ( beside.isDamaged() )
+                clause.remove( 0, damageLine( beside ).size() + 2 );
+            clauses << std::pair { QStringLiteral( "%1, %2" ).arg( QString::fromLatin1( row.name ), part ), clause };
+        }
+    }
+    return clauses;
 }
 
 QStringList explainedDamageLines( const QTextDocument &guide )
@@ -430,16 +428,16 @@ void TestUserGuide::explainedDamageLinesAreWritten()
     QFETCH( QString, sentence );
     const QRegularExpression pattern = damagePattern( sentence );
     bool written = false;
-    for ( const auto &[name, damage] : damageOfEveryKind() )
-        written = written || pattern.match( damageClause( damage ) ).hasMatch();
+    for ( const auto &[name, clause] : clauseOfEveryKind() )
+        written = written || pattern.match( clause ).hasMatch();
     QVERIFY( written );
 }
 
 void TestUserGuide::writtenDamageLinesAreExplained_data()
 {
     QTest::addColumn<QString>( "clause" );
-    for ( const auto &[name, damage] : damageOfEveryKind() )
-        QTest::newRow( qPrintable( name ) ) << damageClause( damage );
+    for ( const auto &[name, clause] : clauseOfEveryKind() )
+        QTest::newRow( qPrintable( name ) ) << clause;
 }
 
 void TestUserGuide::writtenDamageLinesAreExplained()

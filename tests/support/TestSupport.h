@@ -126,10 +126,13 @@ class PermissionsApply
 void makeLoadTarget( std::unique_ptr<gis::MapWidget> &map, std::unique_ptr<LegendControl> &legend );
 
 /**
- * Compares every shape and every value of \a dataset, read from \a path,
- * with what the shapefile driver reads there (shapes converted and made
- * valid the same way), coordinates and real numbers within \a tolerance.
- * Empty when they are equal, else what differs first.
+ * Compares every shape and every value of \a dataset with what the
+ * shapefile driver reads at \a path (shapes converted and made valid the
+ * same way), coordinates and real numbers within \a tolerance. What the
+ * damage of \a dataset counts may differ, each as its kind allows: a
+ * record lost or deleted is missing, a shape left out is null, a value
+ * that could not be read is null. Empty when nothing else differs, else
+ * what differs first.
  */
 QString differenceFromDriver( const QString &path, const gis::Dataset &dataset, double tolerance = 0 );
 

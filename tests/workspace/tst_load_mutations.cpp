@@ -1,19 +1,23 @@
 // Seeded mutations of the sample set (its files, the field descriptions and
 // text values of its tables, its code pages), loaded as the program loads a
-// data directory: no mutant may crash or stall the load, and every mutant
-// either loads whole, every record with what the sound file gives it (a
-// changed coordinate or value is data like any other), or is named in the
-// damage message with counts that match what it lost, and no part of a
-// shape it keeps is gone unless counted. Also: every sample layer reads
-// through the index as the driver reads it.
+// data directory: no mutant may crash or stall the load; every mutant that
+// loads keeps what the shapefile driver reads of it, but for what the damage
+// message counts, and keeps unchanged every shape and value the driver
+// reads unchanged (a changed coordinate or value is data like any other);
+// one that does not load is named; no part of a shape it keeps is gone
+// unless counted. Also: every sample layer reads through the index as the
+// driver reads it.
 
 #include "TestSupport.h"
 
 #include "common/Constants.h"
 #include "gis/MapWidget.h"
-#include "gis/ShapeBox.h"
+#include "gis/ShapeConverter.h"
+#include "gis/shapefile/Boxes.h"
 #include "legend/LegendControl.h"
 #include "workspace/md_functions.h"
+
+#include <ogrsf_frmts.h>
 
 #include <QDir>
 #include <QProcess>
@@ -45,101 +49,133 @@ const int kMutantsPerPart = qEnvironmentVariableIsSet( "OSTRAPEL_MUTANTS_PER_PAR
 //! The text replacing bytes that are not valid in the table's encoding.
 const QChar kReplacement( QChar::ReplacementCharacter );
 
-/**
- * What a mutant lacks of the sound file set, as the damage message counts
- * it. A value is lost when the sound one is not null and the mutant's is
- * null, or is a text with replacement characters the sound one lacks. A
- * changed coordinate or value is data like any other.
- */
-struct Loss
+//! Whether \a mutant lost a record, a shape or a value of \a sound, or a coordinate system or a field; empty when not.
+QString lossIn( const gis::Dataset &sound, const gis::Dataset &mutant )
 {
-    QString count;           //!< records or fields differ in number: nothing else is compared
-    QString kept;            //!< the coordinate system or a shape's kind is gone
-    qint64 shapes = 0;       //!< records whose shape is gone
-    qint64 valueRecords = 0; //!< records that lost a value of a field the message does not name
-    std::map<int, qint64> fieldValues; //!< values lost in the fields the message names, by their place
-
-    bool isNone() const { return count.isEmpty() && kept.isEmpty() && shapes == 0 && valueRecords == 0 && fieldValues.empty(); }
-    //! The counts the damage message gives.
-    bool countsEqual( const Loss &o ) const
-    {
-        return shapes == o.shapes && valueRecords == o.valueRecords && fieldValues == o.fieldValues;
-    }
-};
-
-Loss lossIn( const gis::Dataset &sound, const gis::Dataset &mutant )
-{
-    Loss loss;
-    const auto kind = []( const gis::Geometry &g ) { return g.isNull() ? -1 : g.shapeType(); };
-    const int fields = static_cast<int>( sound.fieldNames().size() );
     if ( mutant.recordCount() != sound.recordCount() || mutant.fieldNames().size() != sound.fieldNames().size() )
-    {
-        loss.count = QStringLiteral( "%1 records, %2 fields" ).arg( mutant.recordCount() ).arg( mutant.fieldNames().size() );
-        return loss;
-    }
+        return QStringLiteral( "%1 records, %2 fields" ).arg( mutant.recordCount() ).arg( mutant.fieldNames().size() );
     if ( sound.coordinateSystem() && !mutant.coordinateSystem() )
-        loss.kept = QStringLiteral( "no coordinate system" );
-    std::set<int> named;
-    for ( const gis::ReadDamage::FieldUnread &field : mutant.damage().fieldsUnread )
-        named.insert( field.index );
+        return QStringLiteral( "no coordinate system" );
     for ( qint64 r = 0; r < sound.recordCount(); ++r )
     {
-        if ( mutant.shape( r ).isNull() && !sound.shape( r ).isNull() )
-            ++loss.shapes;
-        else if ( kind( mutant.shape( r ) ) != kind( sound.shape( r ) ) && loss.kept.isEmpty() )
-            loss.kept = QStringLiteral( "record %1: shape kind %2" ).arg( r ).arg( kind( mutant.shape( r ) ) );
-        bool recordLost = false;
-        for ( int f = 0; f < fields; ++f )
+        if ( mutant.shape( r ).isNull() != sound.shape( r ).isNull() )
+            return QStringLiteral( "the shape of record %1" ).arg( r );
+        for ( int f = 0; f < sound.fieldNames().size(); ++f )
         {
-            const QVariant &was = sound.value( r, f );
-            const QVariant &is = mutant.value( r, f );
-            const bool lost = !was.isNull()
-                              && ( is.isNull()
-                                   || ( is.typeId() == QMetaType::QString && is.toString().contains( kReplacement )
-                                        && !was.toString().contains( kReplacement ) ) );
-            if ( !lost )
-                continue;
-            if ( named.count( f ) )
-                ++loss.fieldValues[f];
-            else
-                recordLost = true;
+            if ( mutant.value( r, f ).isNull() != sound.value( r, f ).isNull() )
+                return QStringLiteral( "record %1, field %2" ).arg( r ).arg( f );
         }
-        loss.valueRecords += recordLost ? 1 : 0;
     }
-    return loss;
-}
-
-//! What the damage message of \a damage counts, in the terms of Loss.
-Loss counted( const gis::ReadDamage &damage )
-{
-    Loss loss;
-    loss.shapes = damage.shapesUnread + damage.shapesUndrawable + damage.shapesTooSmall + damage.shapesOutsideBox;
-    loss.valueRecords = damage.attributesUnread;
-    for ( const gis::ReadDamage::FieldUnread &field : damage.fieldsUnread )
-    {
-        if ( field.valuesLost > 0 )
-            loss.fieldValues[field.index] = field.valuesLost;
-    }
-    return loss;
-}
-
-QString describe( const Loss &loss )
-{
-    QStringList fields;
-    for ( const auto &[field, n] : loss.fieldValues )
-        fields << QStringLiteral( "%1: %2" ).arg( field ).arg( n );
-    return QStringLiteral( "%1 shapes, values of %2 records, fields: %3; %4" )
-        .arg( loss.shapes )
-        .arg( loss.valueRecords )
-        .arg( fields.join( ", " ), loss.count + loss.kept );
+    return QString();
 }
 
 /**
- * The first shape of \a mutant that was kept though it reaches out of the
- * box the sound file gives for it: the sound shape's envelope, or for a
- * point the sound extent. A coordinate changed within that box is data like
- * any other; one moved out of it must leave its shape out, and counted.
- * Empty when there is none.
+ * A record as the files give it: the shape the driver reads, made valid,
+ * and the bytes of its values in the table with their fields' descriptions
+ * (a lenient reader takes "450.x" for 450: the bytes tell what changed).
+ */
+struct FileRecord
+{
+    gis::Geometry shape;
+    QByteArrayList values;
+};
+
+//! The records of the file set \a path, by the driver's number of each; nothing when the driver cannot open it.
+std::map<qint64, FileRecord> readRecordsOf( const QString &path )
+{
+    std::map<qint64, FileRecord> records;
+    GDALDatasetUniquePtr driver( GDALDataset::Open( QFile::encodeName( path ).constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY ) );
+    if ( !driver )
+        return records;
+    const QByteArray dbf = testsupport::readBytes( path.chopped( 4 ) + ".dbf" );
+    const qint64 header = dbf.size() >= 12 ? qFromLittleEndian<quint16>( dbf.constData() + 8 ) : 0;
+    const qint64 rowLength = dbf.size() >= 12 ? qFromLittleEndian<quint16>( dbf.constData() + 10 ) : 0;
+    std::vector<int> widths;
+    for ( qint64 at = 32; at + 32 <= std::min<qint64>( header, dbf.size() ) && dbf[at] != '\r'; at += 32 )
+        widths.push_back( static_cast<uchar>( dbf[at + 16] ) );
+    gis::ShapeConverter converter;
+    for ( auto &f : *driver->GetLayer( 0 ) )
+    {
+        FileRecord &record = records[f->GetFID()];
+        record.shape = gis::validated( converter.convert( f->GetGeometryRef() ) );
+        // A value is its field's description and its bytes.
+        for ( qint64 i = 0, offset = header + rowLength * f->GetFID() + 1; i < static_cast<qint64>( widths.size() ); offset += widths[i++] )
+            record.values << dbf.mid( 32 + 32 * i, 32 ) + dbf.mid( offset, widths[i] );
+    }
+    return records;
+}
+
+bool sameShape( const gis::Geometry &a, const gis::Geometry &b )
+{
+    return a.isNull() == b.isNull() && ( a.isNull() || GEOSEqualsExact_r( gis::geosContext(), a.get(), b.get(), 0 ) == 1 );
+}
+
+//! The record of \a ds of each of the driver's numbers: those the damage counts as lost or deleted have none.
+std::map<qint64, qint64> recordsBySource( const gis::Dataset &ds )
+{
+    std::vector<std::pair<qint64, qint64>> gone;
+    for ( const gis::ReadDamage::LeftOut &out : ds.damage().leftOut )
+    {
+        if ( out.kind == gis::DamageKind::RecordsLost || out.kind == gis::DamageKind::RecordsDeleted )
+            gone.emplace_back( out.source, out.source + out.count );
+    }
+    std::sort( gone.begin(), gone.end() );
+    std::map<qint64, qint64> records;
+    qint64 source = 0;
+    auto next = gone.begin();
+    for ( qint64 r = 0; r < ds.recordCount(); ++r, ++source )
+    {
+        for ( ; next != gone.end() && next->first <= source; ++next )
+            source = std::max( source, next->second );
+        records[source] = r;
+    }
+    return records;
+}
+
+/**
+ * The first shape or value of \a mutant that differs from \a sound though
+ * the mutant's files at \a mutantPath give it unchanged (the sound ones at
+ * \a soundPath). Empty when there is none.
+ */
+QString changedWhereTheFilesAgree( const QString &soundPath, const QString &mutantPath, const gis::Dataset &sound,
+                                     const gis::Dataset &mutant )
+{
+    const std::map<qint64, FileRecord> was = readRecordsOf( soundPath );
+    const std::map<qint64, qint64> soundRecords = recordsBySource( sound );
+    const std::map<qint64, qint64> mutantRecords = recordsBySource( mutant );
+    const bool sameFields = sound.fieldNames() == mutant.fieldNames();
+    for ( const auto &[source, is] : readRecordsOf( mutantPath ) )
+    {
+        const auto before = was.find( source );
+        if ( before == was.end() || !soundRecords.count( source ) )
+            continue;
+        const bool shapeKept = sameShape( is.shape, before->second.shape );
+        const auto record = mutantRecords.find( source );
+        if ( record == mutantRecords.end() )
+        {
+            if ( shapeKept && is.values == before->second.values )
+                return QStringLiteral( "record %1 lost though its files give it unchanged" ).arg( source );
+            continue;
+        }
+        const qint64 r = record->second;
+        const qint64 s = soundRecords.at( source );
+        if ( shapeKept && !sameShape( mutant.shape( r ), sound.shape( s ) ) )
+            return QStringLiteral( "the shape of record %1 changed though its files give it unchanged" ).arg( source );
+        for ( int i = 0; sameFields && i < is.values.size() && i < before->second.values.size(); ++i )
+        {
+            if ( is.values[i] == before->second.values[i] && mutant.value( r, i ) != sound.value( s, i ) )
+                return QStringLiteral( "record %1, field %2 changed though its files give it unchanged" ).arg( source ).arg( i );
+        }
+    }
+    return QString();
+}
+
+/**
+ * The first shape of \a mutant that was kept though it reaches far beyond
+ * the box the sound file gives for it: the sound shape's envelope, or for
+ * a point the sound extent. A coordinate changed within reach of that box
+ * is data like any other; one moved far beyond it must leave its shape
+ * out, and counted. Empty when there is none.
  */
 QString shapeOutOfItsBox( const gis::Dataset &sound, const gis::Dataset &mutant )
 {
@@ -149,8 +185,8 @@ QString shapeOutOfItsBox( const gis::Dataset &sound, const gis::Dataset &mutant 
         const std::optional<gis::Rect> e = mutant.shape( r ).envelope();
         if ( !e || !box )
             continue;
-        if ( !gis::shapefile::isWithin( *e, *box ) )
-            return QStringLiteral( "record %1 reaches out of its box and is kept" ).arg( r );
+        if ( gis::shapefile::reachesFarBeyond( *e, *box ) )
+            return QStringLiteral( "record %1 reaches far beyond its box and is kept" ).arg( r );
     }
     return QString();
 }
@@ -198,7 +234,7 @@ std::vector<std::vector<std::pair<double, double>>> partsOf( const GEOSGeometry 
  */
 QString partLostUncounted( const gis::Dataset &sound, const gis::Dataset &mutant )
 {
-    if ( mutant.damage().shapesPartTooSmall > 0 )
+    if ( mutant.damage().count( gis::DamageKind::ShapesPartTooSmall ) > 0 )
         return QString();
     for ( qint64 r = 0; r < std::min( sound.recordCount(), mutant.recordCount() ); ++r )
     {
@@ -329,6 +365,7 @@ class TestLoadMutations : public QObject
     int mWhole = 0;
     int mTooSmall = 0;   //!< mutants with shapes too small to draw
     int mOutsideBox = 0; //!< mutants with shapes outside their box
+    std::map<gis::DamageCost, int> mCost; //!< mutants by what the message counts them to have lost
 
     //! Copies layer \a layer of the sample set into a fresh directory \a dir.
     void copyLayer( const QString &layer, const QString &dir )
@@ -437,8 +474,8 @@ void TestLoadMutations::mutantLoadsWholeOrIsNamed()
         QVERIFY2( outOfBox.isEmpty(), qPrintable( what + ": " + outOfBox ) );
         const QString partLost = partLostUncounted( *mSound[layer], mutant );
         QVERIFY2( partLost.isEmpty(), qPrintable( what + ": " + partLost ) );
-        mTooSmall += mutant.damage().shapesTooSmall > 0 ? 1 : 0;
-        mOutsideBox += mutant.damage().shapesOutsideBox > 0 ? 1 : 0;
+        mTooSmall += mutant.damage().count( gis::DamageKind::ShapesTooSmall ) > 0 ? 1 : 0;
+        mOutsideBox += mutant.damage().count( gis::DamageKind::ShapesOutsideBox ) > 0 ? 1 : 0;
     }
 
     // Whatever was read can be drawn and zoomed to.
@@ -463,28 +500,40 @@ void TestLoadMutations::mutantLoadsWholeOrIsNamed()
     QVERIFY2( mMap->layerCount() == 1, qPrintable( what + ": not loaded, not named" ) );
     const gis::Dataset &sound = *mSound[layer];
     const gis::Dataset &mutant = *mMap->layer( 0 )->geoDataset();
-    const Loss loss = lossIn( sound, mutant );
-    QVERIFY2( !indexAlone || loss.isNone(), qPrintable( what + ": index alone damaged, lost " + describe( loss ) ) );
-    if ( !named )
+    const QString loss = lossIn( sound, mutant );
+    QVERIFY2( !indexAlone || loss.isEmpty(), qPrintable( what + ": index alone damaged, lost " + loss ) );
+    // What the driver reads is kept as it reads it, but for what the message
+    // counts. Where the index was not used, the sound files tell what the
+    // records hold. A .cpg that was not applied is not read the driver's way.
+    const QString soundPath = QDir( mRoot.filePath( QStringLiteral( "sound-" ) + layer ) ).filePath( layer + ".shp" );
+    const QString mutantPath = QDir( dir ).filePath( layer + ".shp" );
+    const bool rebuilt = mutant.damage().count( gis::DamageKind::IndexRebuilt ) > 0;
+    if ( mutant.damage().encodingNotApplied.isEmpty() && ( !rebuilt || indexAlone ) )
     {
-        QVERIFY2( loss.isNone(), qPrintable( what + ": " + describe( loss ) + ", not named" ) );
-        ++mWhole;
-        return;
+        const QString difference = testsupport::differenceFromDriver( rebuilt ? soundPath : mutantPath, mutant );
+        QVERIFY2( difference.isEmpty(), qPrintable( what + ": " + difference ) );
     }
-    // What is lost is counted: records, or else every shape and every value.
+    const QString changed = changedWhereTheFilesAgree( soundPath, mutantPath, sound, mutant );
+    QVERIFY2( changed.isEmpty(), qPrintable( what + ": " + changed ) );
+    // Records gone are counted.
     const gis::ReadDamage &d = mutant.damage();
     const qint64 recordsGone = sound.recordCount() - mutant.recordCount();
-    if ( recordsGone > 0 )
-        QVERIFY2( d.recordsLost + d.recordsDeleted >= recordsGone, qPrintable( what + ": records lost uncounted" ) );
-    else if ( loss.count.isEmpty() )
-        QVERIFY2( counted( d ).countsEqual( loss ), qPrintable( what + ": lost " + describe( loss ) + ", counted " + describe( counted( d ) ) ) );
-    ++mReported;
+    QVERIFY2( recordsGone <= 0 || d.count( gis::DamageKind::RecordsLost ) + d.count( gis::DamageKind::RecordsDeleted ) >= recordsGone,
+              qPrintable( what + ": records lost uncounted" ) );
+    for ( const gis::DamageKindRow &row : gis::kDamageKinds )
+    {
+        if ( row.measure == gis::DamageMeasure::Records && d.count( row.kind ) > 0 )
+            ++mCost[row.cost];
+    }
+    ++( named ? mReported : mWhole );
 }
 
 void TestLoadMutations::cleanupTestCase()
 {
-    qInfo( "%d mutants named as damaged (%d with shapes too small to draw, %d with shapes outside their box), %d loaded whole",
-           mReported, mTooSmall, mOutsideBox, mWhole );
+    qInfo( "%d mutants named as damaged (%d with shapes too small to draw, %d with shapes outside their box), %d loaded "
+           "without a word; mutants that lost records: %d, shapes: %d, parts: %d, values: %d",
+           mReported, mTooSmall, mOutsideBox, mWhole, mCost[gis::DamageCost::Records], mCost[gis::DamageCost::Shapes],
+           mCost[gis::DamageCost::Parts], mCost[gis::DamageCost::Values] );
 }
 
 QTEST_MAIN( TestLoadMutations )

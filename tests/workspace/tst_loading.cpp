@@ -386,50 +386,57 @@ class TestLoading : public QObject
             set( d );
             return d;
         };
-        QTest::newRow( "records" ) << counted( []( ReadDamage &d ) { d.recordsLost = 880; } )
+        QTest::newRow( "records" ) << counted( []( ReadDamage &d ) { d.add( gis::DamageKind::RecordsLost, 880 ); } )
                                    << "20_wind.shp: 880 of 1,754 records could not be read.";
-        QTest::newRow( "deleted" ) << counted( []( ReadDamage &d ) { d.recordsDeleted = 1; } )
+        QTest::newRow( "deleted" ) << counted( []( ReadDamage &d ) { d.add( gis::DamageKind::RecordsDeleted, 1 ); } )
                                    << "20_wind.shp: 1 of 1,754 records are marked as deleted and were left out.";
-        QTest::newRow( "attributes" ) << counted( []( ReadDamage &d ) { d.attributesUnread = 12; } )
+        QTest::newRow( "attributes" ) << counted( []( ReadDamage &d ) { d.add( gis::DamageKind::AttributesUnread, 12 ); } )
                                       << "20_wind.shp: the attributes of 12 of 1,754 records could not be read.";
-        QTest::newRow( "table" ) << counted( []( ReadDamage &d ) { d.tableUnread = true; } )
+        QTest::newRow( "table" ) << counted( []( ReadDamage &d ) { d.set( gis::DamageKind::TableUnread ); } )
                                  << "20_wind.shp: its attribute table (.dbf) is missing or cannot be read.";
         QTest::newRow( "field that lost its name" )
             << counted( []( ReadDamage &d ) {
-                   d.recordsLost = 4;
+                   d.add( gis::DamageKind::RecordsLost, 4 );
                    d.fieldsUnread = { { 1, "  ", 1700 } };
                } )
             << "20_wind.shp: 4 of 1,754 records could not be read; the description of its field number 2 is damaged: 1,700 of "
                "1,750 values could not be read.";
-        QTest::newRow( "index" ) << counted( []( ReadDamage &d ) { d.damagedParts = { "20_wind.shx" }; } )
-                                 << "20_wind.shp: 20_wind.shx is damaged.";
+        // A damaged part is told beside what it cost, and not on its own.
+        QTest::newRow( "index" ) << counted( []( ReadDamage &d ) { d.damagedParts = { "20_wind.shx" }; } ) << QString();
+        QTest::newRow( "index, records lost" ) << counted( []( ReadDamage &d ) {
+            d.add( gis::DamageKind::RecordsLost, 2 );
+            d.damagedParts = { "20_wind.shx" };
+        } ) << "20_wind.shp: 2 of 1,754 records could not be read; 20_wind.shx is damaged.";
+        QTest::newRow( "prj a link out of the folder" )
+            << counted( []( ReadDamage &d ) { d.set( gis::DamageKind::CrsLinkOutside ); } )
+            << "20_wind.shp: its coordinate system (.prj) is a link to a file outside the folder and was not read.";
         QTest::newRow( "index rebuilt from the records" ) << counted( []( ReadDamage &d ) {
-            d.indexRebuilt = true;
+            d.set( gis::DamageKind::IndexRebuilt );
             d.part = "20_wind.shx";
         } ) << "20_wind.shp: its index file 20_wind.shx is damaged; the records were read from 20_wind.shp in order.";
-        QTest::newRow( "prj" ) << counted( []( ReadDamage &d ) { d.crsUnreadable = true; } )
+        QTest::newRow( "prj" ) << counted( []( ReadDamage &d ) { d.set( gis::DamageKind::CrsUnreadable ); } )
                                << "20_wind.shp: its coordinate system (.prj) could not be read.";
         QTest::newRow( "geographic" )
-            << counted( []( ReadDamage &d ) { d.geographicOutOfRange = true; } )
+            << counted( []( ReadDamage &d ) { d.set( gis::DamageKind::GeographicOutOfRange ); } )
             << "20_wind.shp: its .prj gives degrees, but its coordinates lie outside 180 degrees of longitude or 90 degrees "
                "of latitude; the scale and distances are wrong.";
         QTest::newRow( "several" ) << counted( []( ReadDamage &d ) {
-            d.recordsLost = 1654;
-            d.shapesUnread = 3;
+            d.add( gis::DamageKind::RecordsLost, 1654 );
+            d.add( gis::DamageKind::ShapesUnread, 3 );
             d.damagedParts = { "20_wind.shx" };
         } ) << "20_wind.shp: 1,654 of 1,754 records could not be read; 3 of 1,754 shapes could not be read; 20_wind.shx is damaged.";
-        const auto unopened = []( ReadDamage::Unopened why, const QString &part ) {
+        const auto unopened = []( gis::DamageKind why, const QString &part ) {
             ReadDamage d;
             d.unopened = why;
             d.part = part;
             return d;
         };
-        QTest::newRow( "FIFO part" ) << unopened( ReadDamage::Unopened::NotRegularFile, "20_wind.dbf" )
+        QTest::newRow( "FIFO part" ) << unopened( gis::DamageKind::NotRegularFile, "20_wind.dbf" )
                                      << "20_wind.shp: 20_wind.dbf is not a regular file; the layer was not loaded.";
-        QTest::newRow( "link out of the folder" ) << unopened( ReadDamage::Unopened::LinkOutside, "20_wind.dbf" )
+        QTest::newRow( "link out of the folder" ) << unopened( gis::DamageKind::LinkOutside, "20_wind.dbf" )
                                                   << "20_wind.shp: 20_wind.dbf is a link to a file outside the folder; the layer "
                                                      "was not loaded.";
-        QTest::newRow( "short index" ) << unopened( ReadDamage::Unopened::DamagedIndex, "20_wind.shx" )
+        QTest::newRow( "short index" ) << unopened( gis::DamageKind::DamagedIndex, "20_wind.shx" )
                                        << "20_wind.shp: its index file 20_wind.shx is damaged; the layer was not loaded.";
         QTest::newRow( "sound" ) << counted( []( ReadDamage & ) {} ) << QString();
     }

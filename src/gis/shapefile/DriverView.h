@@ -1,9 +1,11 @@
 #pragma once
 
+#include "FileSet.h"
+
 #include <QByteArray>
 #include <QString>
 
-namespace gis
+namespace gis::shapefile
 {
 
 /**
@@ -16,17 +18,18 @@ namespace gis
  * view was made with.
  *
  * The caller may rely on this: the parts of the file set are only read,
- * never changed; path() is what the driver is to open, the view or, when
- * no view could be made, the file set itself; the view is removed when the
- * object goes, so the driver's handle on it must be closed first.
+ * never changed; a part the file set leaves out (a .prj that is not to be
+ * read) is not in the view; path() is what the driver is to open, the view
+ * or, when no view could be made, the file set itself; the view is removed
+ * when the object goes, so the driver's handle on it must be closed first.
  */
 class DriverView
 {
   public:
-    //! A view of the file set of \a shpPath whose index holds the first \a entries entries of its .shx.
-    DriverView( const QString &shpPath, qint64 entries );
-    //! A view of the file set of \a shpPath whose index is \a index, the bytes of a whole .shx.
-    DriverView( const QString &shpPath, const QByteArray &index );
+    //! A view of \a files whose index holds the first \a entries entries of its .shx.
+    DriverView( const FileSet &files, qint64 entries );
+    //! A view of \a files whose index is \a index, the bytes of a whole .shx.
+    DriverView( const FileSet &files, const QByteArray &index );
     DriverView( const DriverView & ) = delete;
     DriverView &operator=( const DriverView & ) = delete;
     ~DriverView();
@@ -39,9 +42,9 @@ class DriverView
     //! Makes \a made the view, when true and the index was made too.
     void finish( bool made );
 
-    QString mShpPath;
+    const FileSet &mFiles;
     QByteArray mDir;
     QString mPath;
 };
 
-} // namespace gis
+} // namespace gis::shapefile

@@ -1,6 +1,5 @@
 #include "DriverView.h"
 
-#include "ShapefileCheck.h"
 
 #include <cpl_conv.h>
 #include <cpl_string.h>
@@ -14,7 +13,7 @@
 #include <atomic>
 #include <initializer_list>
 
-namespace gis
+namespace gis::shapefile
 {
 
 namespace
@@ -56,9 +55,9 @@ bool writeSparse( const QByteArray &path, qint64 length, std::initializer_list<R
 
 } // namespace
 
-DriverView::DriverView( const QString &shpPath, qint64 entries ) : mShpPath( shpPath ), mPath( shpPath )
+DriverView::DriverView( const FileSet &files, qint64 entries ) : mFiles( files ), mPath( files.shp )
 {
-    QFile index( shapefile::partPath( shpPath, "shx" ) );
+    QFile index( files.shx );
     QByteArray header = index.open( QIODevice::ReadOnly ) ? index.read( kHeader ) : QByteArray();
     if ( header.size() < kHeader || !describeParts() )
         return;
@@ -70,7 +69,7 @@ DriverView::DriverView( const QString &shpPath, qint64 entries ) : mShpPath( shp
                               { QFile::encodeName( index.fileName() ), kHeader, kHeader, length - kHeader } } ) );
 }
 
-DriverView::DriverView( const QString &shpPath, const QByteArray &index ) : mShpPath( shpPath ), mPath( shpPath )
+DriverView::DriverView( const FileSet &files, const QByteArray &index ) : mFiles( files ), mPath( files.shp )
 {
     if ( index.size() < kHeader || !describeParts() )
         return;
@@ -87,15 +86,16 @@ DriverView::~DriverView()
 bool DriverView::describeParts()
 {
     // A path with control characters cannot be written in the view's description.
-    const QByteArray file = QFile::encodeName( QFileInfo( mShpPath ).absoluteFilePath() );
+    const QByteArray file = QFile::encodeName( QFileInfo( mFiles.shp ).absoluteFilePath() );
     if ( std::any_of( file.begin(), file.end(), []( char c ) { return uchar( c ) < 0x20; } ) )
         return false;
     static std::atomic<quint64> views { 0 };
     mDir = "/vsimem/ostrapel-view-" + QByteArray::number( ++views ) + '/';
     bool made = true;
-    for ( const char *ext : { "shp", "dbf", "prj", "cpg" } )
+    const std::pair<const char *, const QString &> parts[] {
+        { "shp", mFiles.shp }, { "dbf", mFiles.dbf }, { "prj", mFiles.prj }, { "cpg", mFiles.cpg } };
+    for ( const auto &[ext, part] : parts )
     {
-        const QString part = shapefile::partPath( mShpPath, ext );
         const qint64 size = QFileInfo( part ).size();
         if ( !part.isEmpty() )
             made = made && writeSparse( mDir + "view." + ext, size, { { QFile::encodeName( part ), 0, 0, size } } );
@@ -109,4 +109,4 @@ void DriverView::finish( bool made )
         mPath = QStringLiteral( "/vsisparse/" ) + QString::fromLatin1( mDir ) + QStringLiteral( "view.shp" );
 }
 
-} // namespace gis
+} // namespace gis::shapefile
