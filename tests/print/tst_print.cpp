@@ -512,6 +512,10 @@ class TestPrint : public QObject
         // The load goes on: the legends are there.
         QCOMPARE( f->legend1->rowCount(), 1 );
         QVERIFY( !f->Picture1->pixmap().isNull() );
+        // The page has no scale bar.
+        ScaleBarControl::Figures bar;
+        pageFoot( 300, 300, true, &bar );
+        QCOMPARE( bar.segmentCount, 0 );
     }
 
     void legendPictures_data()
