@@ -79,8 +79,9 @@ struct PageContent
 /**
  * Paints the page onto \a painter for a device of \a dpiX x \a dpiY pixels
  * per inch: the map (cut at its frame), the dark grey line figure, the
- * heading, the scale bar and the three legend pictures, in that order. The same call serves the
- * printer, a PDF file and a picture. Throws what the map's drawing throws.
+ * heading, the scale bar and the three legend pictures, in that order. The
+ * same call serves the printer, a PDF file and a picture. Throws what the
+ * map's drawing throws.
  *
  * The scale bar is drawn for the map as printed (the extent the map shows in
  * its page rectangle), in the part of its strip above the legends. Returns
