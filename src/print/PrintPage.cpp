@@ -74,24 +74,37 @@ QLineF PageLayout::lineFigure() const
              single( ( 3700 - 550 ) / layoutScaleY ) };
 }
 
+QRectF PageLayout::mapFrame() const
+{
+    // The line figure is an open box from its first corner, the second corner
+    // read as an offset from the first.
+    const QLineF figure = lineFigure();
+    return { figure.p1(), QSizeF( figure.x2(), figure.y2() ) };
+}
+
 ScaleBarControl::Figures composePage( QPainter &painter, double dpiX, double dpiY, const PageContent &content )
 {
     const PageLayout layout = PageLayout::forPrinter( TwipsPerPixel::forResolution( dpiX, dpiY ) );
     const QRectF mapPlace( layout.map() );
+    const QRectF frame = layout.mapFrame();
 
     if ( content.map )
+    {
+        // The map's rectangle reaches up behind the heading and down under the
+        // scale bar; what it shows there would stand outside the frame once
+        // the map is zoomed in, so it is cut at the frame as the preview is.
+        painter.save();
+        painter.setClipRect( frame );
         content.map->outputMap( painter, mapPlace );
+        painter.restore();
+    }
 
-    // The line figure is an open box from its first corner, the second corner
-    // read as an offset from the first: a frame of 4000 x 3150 page units
-    // across the map.
-    const QLineF figure = layout.lineFigure();
     painter.save();
     QPen pen( kLineFigureColor );
     pen.setWidth( 0 );
     painter.setPen( pen );
     painter.setBrush( Qt::NoBrush );
-    painter.drawRect( QRectF( figure.p1(), QSizeF( figure.x2(), figure.y2() ) ) );
+    painter.drawRect( frame );
     painter.restore();
 
     painter.save();

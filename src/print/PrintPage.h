@@ -60,6 +60,8 @@ struct PageLayout
     QRectF legend( int column, int ph ) const;
     //! The two corners of the line figure, in pixels (single precision).
     QLineF lineFigure() const;
+    //! The map's frame that the line figure draws: 4000 x 3150 page units from (290, 600). The map is cut at it.
+    QRectF mapFrame() const;
 };
 
 //! What goes on the page.
@@ -76,9 +78,10 @@ struct PageContent
 
 /**
  * Paints the page onto \a painter for a device of \a dpiX x \a dpiY pixels
- * per inch: the map, the dark grey line figure, the heading, the scale bar
- * and the three legend pictures, in that order. The same call serves the
- * printer, a PDF file and a picture. Throws what the map's drawing throws.
+ * per inch: the map (cut at its frame), the dark grey line figure, the
+ * heading, the scale bar and the three legend pictures, in that order. The
+ * same call serves the printer, a PDF file and a picture. Throws what the
+ * map's drawing throws.
  *
  * The scale bar is drawn for the map as printed (the extent the map shows in
  * its page rectangle), in the part of its strip above the legends. Returns

@@ -113,8 +113,14 @@ void Wind_All_Overlay( const QueryInputs &inputs, const QueryCallbacks &callback
     }
     catch ( const std::exception & )
     {
-        // A failing search leaves the selection empty, and so the result.
-        report();
+        // A failing search leaves the selection empty, and so the result. A
+        // wind layer that is not there at all is reported at any stage, as a
+        // missing land-use or protected-area layer is: an empty result would
+        // read as "no area qualifies".
+        if ( !inputs.hasLayer( kWindFile ) )
+            ErrorMessage( kWindAllOverlayFailed, 48 );
+        else
+            report();
         return;
     }
     if ( wind.featureCount() * static_cast<qint64>( pieces.size() ) <= 0 )

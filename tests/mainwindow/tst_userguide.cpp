@@ -1,11 +1,18 @@
 #include "TestSupport.h"
 
+#include "common/Constants.h"
+#include "queries/LineBufferOverlay.h"
+#include "queries/OverlaySupport.h"
 #include "queries/QueryChecks.h"
 #include "queries/QueryInputs.h"
 #include "queries/QueryNames.h"
+#include "queries/frmShowQueryData.h"
+#include "queries/md_query_save.h"
+#include "workspace/ClassTables.h"
 #include "workspace/DamageReport.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
@@ -18,10 +25,11 @@
 #include <functional>
 
 /**
- * The user guide and the README against the program: the input limits the
- * guide states are those the input check applies, every fixed error text it
- * explains is one the program's sources hold, and the damage lines it explains
- * are those the damage report writes, and the other way round.
+ * The user guide and the README against the program: the input limits and
+ * counts the guide states are those the program applies, every message it
+ * quotes is one the program's sources hold, the files, layer names and
+ * fields it lists are those the program reads, and the damage lines it
+ * explains are those the damage report writes, and the other way round.
  */
 class TestUserGuide : public QObject
 {
@@ -31,8 +39,13 @@ class TestUserGuide : public QObject
     void initTestCase();
     void statedLimitsAreTheChecks_data();
     void statedLimitsAreTheChecks();
+    void statedCountsAreTheProgramsOwn_data();
+    void statedCountsAreTheProgramsOwn();
     void explainedMessagesAreTheProgramsOwn_data();
     void explainedMessagesAreTheProgramsOwn();
+    void listedFilesAreTheStandardOnes_data();
+    void listedFilesAreTheStandardOnes();
+    void listedInfoFieldsAreThoseShown();
     void explainedDamageLinesAreWritten_data();
     void explainedDamageLinesAreWritten();
     void writtenDamageLinesAreExplained_data();
@@ -66,13 +79,23 @@ QString cellText( const QTextTable &table, int row, int column )
     return cursor.selectedText().replace( QChar::ParagraphSeparator, QLatin1Char( ' ' ) ).simplified();
 }
 
+QList<const QTextTable *> tables( const QTextDocument &doc )
+{
+    QList<const QTextTable *> found;
+    for ( QTextFrame *frame : doc.rootFrame()->childFrames() )
+    {
+        if ( const QTextTable *table = qobject_cast<QTextTable *>( frame ) )
+            found << table;
+    }
+    return found;
+}
+
 //! The rows below the heading row of the guide's table whose first heading is \a heading, as cell texts.
 QList<QStringList> tableRows( const QTextDocument &doc, const QString &heading )
 {
-    for ( QTextFrame *frame : doc.rootFrame()->childFrames() )
+    for ( const QTextTable *table : tables( doc ) )
     {
-        const QTextTable *table = qobject_cast<QTextTable *>( frame );
-        if ( !table || cellText( *table, 0, 0 ) != heading )
+        if ( cellText( *table, 0, 0 ) != heading )
             continue;
         QList<QStringList> rows;
         for ( int r = 1; r < table->rows(); ++r )
@@ -87,17 +110,23 @@ QList<QStringList> tableRows( const QTextDocument &doc, const QString &heading )
     return {};
 }
 
-//! Every run of fixed-pitch text (code) of the guide, in order.
-QStringList codeTexts( const QTextDocument &doc )
+//! Text set as code: the guide's style sheet gives <code> a monospace family, which the document keeps in place of fixed pitch.
+bool isCode( const QTextCharFormat &format )
+{
+    return format.fontFixedPitch() || format.fontFamilies().toStringList().contains( QStringLiteral( "monospace" ) );
+}
+
+//! Every run of code of the blocks from \a first to \a last, in order.
+QStringList codeTexts( QTextBlock first, const QTextBlock &last )
 {
     QStringList texts;
     QString run;
-    for ( QTextBlock block = doc.begin(); block.isValid(); block = block.next() )
+    for ( QTextBlock block = first; block.isValid(); block = block.next() )
     {
         for ( auto it = block.begin(); !it.atEnd(); ++it )
         {
             const QTextFragment fragment = it.fragment();
-            if ( fragment.charFormat().fontFixedPitch() )
+            if ( isCode( fragment.charFormat() ) )
             {
                 run += fragment.text();
                 continue;
@@ -109,8 +138,42 @@ QStringList codeTexts( const QTextDocument &doc )
         if ( !run.isEmpty() )
             texts << run.simplified();
         run.clear();
+        if ( block == last )
+            break;
     }
     return texts;
+}
+
+//! Every run of code of the guide, in order.
+QStringList codeTexts( const QTextDocument &doc )
+{
+    return codeTexts( doc.begin(), doc.lastBlock() );
+}
+
+//! The code the guide quotes in the columns headed \a heading of every table.
+QStringList codeInColumns( const QTextDocument &doc, const QString &heading )
+{
+    QStringList texts;
+    for ( const QTextTable *table : tables( doc ) )
+    {
+        for ( int c = 0; c < table->columns(); ++c )
+        {
+            if ( cellText( *table, 0, c ) != heading )
+                continue;
+            for ( int r = 1; r < table->rows(); ++r )
+            {
+                const QTextTableCell cell = table->cellAt( r, c );
+                texts << codeTexts( cell.firstCursorPosition().block(), cell.lastCursorPosition().block() );
+            }
+        }
+    }
+    return texts;
+}
+
+//! A cell's comma-separated list; an empty cell is an empty list.
+QStringList listed( const QString &cell )
+{
+    return cell.isEmpty() ? QStringList() : cell.split( QStringLiteral( ", " ) );
 }
 
 /**
@@ -129,18 +192,27 @@ QList<QRegularExpression> programTexts()
         QStringList pieces; // fixed texts; between two of them, any text
         QString literal;
         bool inserted = false; // code since the last literal
+        bool leading = false;  // a text joined before the first literal: name + QStringLiteral( " already exists" )
+        bool trailing = false; // and after the last: QStringLiteral( "error #" ) + QString::number( n )
         const auto flush = [&] {
             if ( !pieces.isEmpty() )
             {
                 QStringList escaped;
                 for ( const QString &piece : pieces )
                     escaped << QRegularExpression::escape( piece.simplified() );
+                // A short text with an open end (" Error Source:" + name) would take any text for the program's.
+                if ( pieces.join( QString() ).simplified().size() < 20 )
+                    leading = trailing = false;
                 patterns << QRegularExpression( QRegularExpression::anchoredPattern(
-                    escaped.join( QStringLiteral( ".+" ) ).replace( QRegularExpression( QStringLiteral( "%\\d" ) ),
-                                                                    QStringLiteral( ".+" ) ) ) );
+                    ( leading ? QStringLiteral( ".*" ) : QString() )
+                    + escaped.join( QStringLiteral( ".+" ) ).replace( QRegularExpression( QStringLiteral( "%\\d" ) ),
+                                                                      QStringLiteral( ".+" ) )
+                    + ( trailing ? QStringLiteral( ".*" ) : QString() ) ) );
             }
             pieces.clear();
             inserted = false;
+            leading = false;
+            trailing = false;
         };
         for ( qsizetype i = 0; i < code.size(); ++i )
         {
@@ -184,6 +256,7 @@ QList<QRegularExpression> programTexts()
                 else
                     pieces.last() += literal;
                 inserted = false;
+                trailing = false;
             }
             else if ( c == QLatin1Char( ';' ) || c == QLatin1Char( '{' ) || c == QLatin1Char( '}' ) )
             {
@@ -193,6 +266,8 @@ QList<QRegularExpression> programTexts()
             {
                 // "a" "b" is one text; "a" ) + name + QStringLiteral( "b" inserts a text between.
                 inserted = true;
+                leading = leading || ( pieces.isEmpty() && c == QLatin1Char( '+' ) );
+                trailing = trailing || ( !pieces.isEmpty() && c == QLatin1Char( '+' ) );
             }
         }
         flush();
@@ -381,9 +456,7 @@ void TestUserGuide::explainedMessagesAreTheProgramsOwn_data()
     QTest::addColumn<QString>( "text" );
     QTest::addColumn<bool>( "own" );
 
-    QStringList texts;
-    for ( const QStringList &row : tableRows( mGuide, QStringLiteral( "Message" ) ) )
-        texts << row.value( 0 );
+    QStringList texts = codeInColumns( mGuide, QStringLiteral( "Message" ) );
     for ( const QString &code : codeTexts( mGuide ) )
     {
         if ( code.contains( QLatin1String( "Error Source:" ) ) )
@@ -396,13 +469,15 @@ void TestUserGuide::explainedMessagesAreTheProgramsOwn_data()
     for ( QString &text : texts )
         text = text.simplified();
     texts.removeDuplicates();
-    QVERIFY( texts.size() >= 5 );
+    QVERIFY( texts.size() >= 15 );
 
     for ( const QString &text : texts )
         QTest::newRow( qPrintable( text.left( 60 ) ) ) << text << true;
     // The matcher itself must not take any text for the program's.
     QTest::newRow( "not the program's: a print error of another source" ) << "Error Source:frmPrint.cmdPrint()" << false;
     QTest::newRow( "not the program's: a message about the printer" ) << "No printer was found." << false;
+    QTest::newRow( "not the program's: a text before a fixed one that begins the message" )
+        << "Warning: Please select a land use." << false;
 }
 
 void TestUserGuide::explainedMessagesAreTheProgramsOwn()
@@ -412,6 +487,85 @@ void TestUserGuide::explainedMessagesAreTheProgramsOwn()
     static const QList<QRegularExpression> patterns = programTexts();
     QVERIFY( patterns.size() > 100 );
     QCOMPARE( isProgramText( patterns, text ), own );
+}
+
+void TestUserGuide::statedCountsAreTheProgramsOwn_data()
+{
+    QTest::addColumn<QString>( "statement" ); // a pattern of the guide's text; its number is the first capture
+    QTest::addColumn<qint64>( "count" );
+
+    QTest::newRow( "rows of the results table" ) << "in up to (\\d+) rows" << qint64( frmShowQueryData::kRowCount );
+    QTest::newRow( "classes the results table cannot show" )
+        << "more classes than the (\\d+) rows" << qint64( frmShowQueryData::kRowCount );
+    QTest::newRow( "line features before the question" )
+        << "layer has (\\d+) or more features, you are asked" << md_query_functions2::LargeLayerFeatureCount;
+    QTest::newRow( "result polygons saved without a question" )
+        << "With more than (\\d+) polygons you are asked" << qint64( md_query_functions2::SaveWarnFeatureCount );
+    QTest::newRow( "standard files" ) << "loads every file of that folder that bears one of the (\\d+) standard names"
+                                      << qint64( Constants::kStandardFileNames.size() );
+}
+
+void TestUserGuide::statedCountsAreTheProgramsOwn()
+{
+    QFETCH( QString, statement );
+    QFETCH( qint64, count );
+    const QRegularExpressionMatch match =
+        QRegularExpression( statement ).match( mGuide.toPlainText().simplified() );
+    QVERIFY2( match.hasMatch(), qPrintable( QStringLiteral( "the guide no longer says: " ) + statement ) );
+    QCOMPARE( match.captured( 1 ).toLongLong(), count );
+}
+
+void TestUserGuide::listedFilesAreTheStandardOnes_data()
+{
+    QTest::addColumn<QString>( "file" );
+    for ( const QString &file : Constants::kStandardFileNames )
+        QTest::newRow( qPrintable( file ) ) << file;
+}
+
+void TestUserGuide::listedFilesAreTheStandardOnes()
+{
+    QFETCH( QString, file );
+    const QList<QStringList> rows = tableRows( mGuide, QStringLiteral( "File" ) );
+    QCOMPARE( rows.size(), qsizetype( Constants::kStandardFileNames.size() ) );
+    QStringList row;
+    for ( const QStringList &r : rows )
+    {
+        if ( r.value( 0 ) == file )
+            row = r;
+    }
+    QVERIFY2( !row.isEmpty(), "the guide does not list the file" );
+
+    // The name the map and the legend show: the styled layers' legend name, else the file's own name.
+    const StandardLayerStyle *style = findStandardLayerStyle( file );
+    QCOMPARE( row.value( 2 ), style ? style->legendName : QFileInfo( file ).completeBaseName() );
+
+    // What the colours, the labels and the queries read.
+    QStringList read;
+    if ( style && !style->rendererField.isEmpty() )
+        read << style->rendererField;
+    if ( style && style->labels )
+        read << QStringLiteral( "NAME" );
+    // The land-use list and the queries select these layers' records by FeatureID.
+    using namespace md_query_functions2;
+    if ( QStringList { kLandUseFile, kProtectedFile, kRoadsFile, kTransmissionFile }.contains( file ) )
+        read << QStringLiteral( "FeatureID" );
+    QStringList stated = listed( row.value( 3 ) );
+    stated.sort();
+    read.sort();
+    QCOMPARE( stated, read );
+}
+
+void TestUserGuide::listedInfoFieldsAreThoseShown()
+{
+    const QList<QStringList> rows = tableRows( mGuide, QStringLiteral( "Files" ) );
+    QCOMPARE( rows.size(), qsizetype( InfoFieldLists().size() ) );
+    for ( const InfoFieldList &list : InfoFieldLists() )
+    {
+        bool found = false;
+        for ( const QStringList &row : rows )
+            found = found || ( listed( row.value( 0 ) ) == list.files && listed( row.value( 1 ) ) == list.fields );
+        QVERIFY2( found, qPrintable( list.files.join( QStringLiteral( ", " ) ) ) );
+    }
 }
 
 void TestUserGuide::explainedDamageLinesAreWritten_data()

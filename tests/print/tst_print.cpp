@@ -144,6 +144,8 @@ QString square( double x, double y, double side )
     return QStringLiteral( "POLYGON((%1 %2,%3 %2,%3 %4,%1 %4,%1 %2))" ).arg( x ).arg( y ).arg( x + side ).arg( y + side );
 }
 
+const QString kWideCountry = QStringLiteral( "POLYGON((0 0,600000 0,600000 400000,0 400000,0 0))" );
+
 QStringList fileNamesOf( const gis::MapWidget &map )
 {
     QStringList names;
@@ -289,6 +291,9 @@ class TestPrint : public QObject
                testsupport::kUtmFeet );
         write( mAll.path(), QStringLiteral( "lakes_us_foot.shp" ), square( 0, 0, 100000 / testsupport::kMetresPerUsFoot ),
                testsupport::kUtmUsFeet );
+
+        // A country wider than high, as the sample data set's: at the full extent it fills the map's width.
+        write( mAll.path(), QStringLiteral( "wide_country.shp" ), kWideCountry, testsupport::kUtm );
 
         // Opened through the menu: loading order is name order.
         write( mSmall.path(), QStringLiteral( "01_elevation.shp" ), square( 0, 0, 100000 ), testsupport::kUtm );
@@ -507,6 +512,10 @@ class TestPrint : public QObject
         // The load goes on: the legends are there.
         QCOMPARE( f->legend1->rowCount(), 1 );
         QVERIFY( !f->Picture1->pixmap().isNull() );
+        // The page has no scale bar.
+        ScaleBarControl::Figures bar;
+        pageFoot( 300, 300, true, &bar );
+        QCOMPARE( bar.segmentCount, 0 );
     }
 
     void legendPictures_data()
@@ -741,7 +750,8 @@ class TestPrint : public QObject
         map->layer( 0 )->symbol.outline = false;
         map->setExtent( gis::Rect { 30000, 70000, 70000, 30000 } ); // inside the lake: the whole map is navy
 
-        // The 600-dpi page, seen at a tenth of its size: the map from (30, 35) to (430, 405).
+        // The 600-dpi page, seen at a tenth of its size: the map placed from (30, 35) to (430, 405), cut at its
+        // frame from (29, 60) to (429, 375).
         QImage page( 510, 660, QImage::Format_RGB32 );
         page.fill( Qt::white );
         QPainter painter( &page );
@@ -751,10 +761,79 @@ class TestPrint : public QObject
 
         const QColor navy( 0, 0, 128 );
         const QColor white( Qt::white );
-        for ( const auto &[x, y, color] : { std::tuple { 31, 36, navy }, std::tuple { 428, 403, navy },
+        for ( const auto &[x, y, color] : { std::tuple { 31, 62, navy }, std::tuple { 427, 373, navy },
                                             std::tuple { 28, 200, white }, std::tuple { 432, 200, white },
-                                            std::tuple { 200, 33, white }, std::tuple { 200, 407, white } } )
+                                            std::tuple { 200, 50, white }, std::tuple { 200, 390, white } } )
             QCOMPARE( page.pixelColor( x, y ), color );
+    }
+
+    void printedMapStaysInItsFrame_data()
+    {
+        QTest::addColumn<int>( "zoomClicks" );
+        QTest::addColumn<bool>( "mapReachesBeyond" ); // the map's rectangle, uncut, holds ink outside the frame
+        QTest::newRow( "full extent" ) << 0 << false;
+        QTest::newRow( "zoomed in twice" ) << 2 << true;
+    }
+
+    void printedMapStaysInItsFrame()
+    {
+        QFETCH( int, zoomClicks );
+        QFETCH( bool, mapReachesBeyond );
+        setMainLayers( { "wide_country.shp" } );
+        gis::MapWidget *map = main()->Map1;
+        // The country hatched in navy over the results, so that both show.
+        map->layer( 0 )->symbol = gis::Symbol { gis::rgb( 0, 0, 128 ), true, gis::rgb( 0, 0, 128 ), 1, 4, {} };
+        testsupport::setMagentaResult( kWideCountry );
+        main()->UpdateInterface();
+        for ( int click = 0; click < zoomClicks; ++click )
+            QTest::mouseClick( main()->cmdZoomIn, Qt::LeftButton );
+
+        // The page at 300 dpi on Letter paper, with the map and the results alone, and the map alone, uncut, in
+        // its rectangle.
+        const PageLayout layout = PageLayout::forPrinter( TwipsPerPixel::forResolution( 300, 300 ) );
+        auto blank = [] {
+            QImage image( 2550, 3300, QImage::Format_RGB32 );
+            image.fill( Qt::white );
+            return image;
+        };
+        QImage page = blank();
+        QPainter painter( &page );
+        composePage( painter, 300, 300, PageContent { map, {}, nullptr, {}, 289 } );
+        painter.end();
+        QImage uncut = blank();
+        painter.begin( &uncut );
+        map->outputMap( painter, QRectF( layout.map() ) );
+        painter.end();
+
+        // The frame's line may fall on the pixel either side of its edge.
+        const QRect frame = layout.mapFrame().toAlignedRect();
+        const QRect outside = frame.adjusted( -1, -1, 1, 1 );
+        const QRect inside = frame.adjusted( 2, 2, -2, -2 );
+        const QRgb white = qRgb( 255, 255, 255 );
+        int inkOutside = 0;
+        int uncutOutside = 0;
+        int differentInside = 0;
+        bool resultsInside = false;
+        bool mapInside = false;
+        for ( int y = 0; y < page.height(); ++y )
+            for ( int x = 0; x < page.width(); ++x )
+            {
+                if ( !outside.contains( x, y ) )
+                {
+                    inkOutside += page.pixel( x, y ) != white;
+                    uncutOutside += uncut.pixel( x, y ) != white;
+                }
+                else if ( inside.contains( x, y ) )
+                {
+                    differentInside += page.pixel( x, y ) != uncut.pixel( x, y );
+                    resultsInside = resultsInside || page.pixelColor( x, y ) == testsupport::kResultMagenta;
+                    mapInside = mapInside || page.pixelColor( x, y ) == QColor( 0, 0, 128 );
+                }
+            }
+        QCOMPARE( inkOutside, 0 );
+        QCOMPARE( differentInside, 0 );
+        QVERIFY( resultsInside && mapInside );
+        QCOMPARE( uncutOutside > 0, mapReachesBeyond );
     }
 
     void printedPagePlacesEveryPart()

@@ -20,6 +20,7 @@ using testsupport::FieldSpec;
 namespace
 {
 
+const QString kWind = QStringLiteral( "20_wind.shp" );
 const QString kRoads = QStringLiteral( "43_roads.shp" );
 const QString kLines = QStringLiteral( "44_transmissionline.shp" );
 const QString kLandUse = QStringLiteral( "02_landuse.shp" );
@@ -239,11 +240,27 @@ void TestOverlayQueries::failuresGiveNoResult_data()
                                                  << QStringList { "Overlaying..." };
     QTest::newRow( "no land-use layer" ) << kWindLandUse << kLandUse << false << grass << landUse
                                          << QStringList { "Overlaying..." };
+    const QString failed = QStringLiteral( "Error generated in while performing the query" );
+    const QString combined = QStringLiteral( " Error Source:md_query_functions2.Wind_All_Overlay()" );
+    const QStringList firstStage { "Intersecting...", "Intersecting... 0.0% finished", "Intersecting... 25.0% finished",
+                                   "Intersecting... 50.0% finished", "Intersecting... 75.0% finished" };
+    // A folder opened after the query was chosen may lack the wind layer.
+    QTest::newRow( "no wind layer, protected areas" ) << kWindMinusProtected << kWind << false << grass << failed
+                                                      << QStringList { "Overlaying..." };
+    QTest::newRow( "no wind layer, land use" ) << kWindLandUse << kWind << false << grass << landUse
+                                               << QStringList { "Overlaying..." };
+    QTest::newRow( "no wind layer, roads" ) << kWindRoads << kWind << false << grass << failed
+                                            << QStringList { "Overlaying..." };
+    QTest::newRow( "no wind layer, transmission" ) << kWindTransmission << kWind << false << grass << failed
+                                                   << QStringList { "Overlaying..." };
+    QTest::newRow( "combined, no wind layer" ) << kWindAll << kWind << false << grass << combined << firstStage;
+    QTest::newRow( "combined, no land-use layer" ) << kWindAll << kLandUse << false << grass << combined
+                                                   << QStringList { "Intersecting..." };
+    QTest::newRow( "combined, no protected-area layer" ) << kWindAll << kProtected << false << grass << combined
+                                                         << firstStage;
     // Protected records that cannot be selected cannot be subtracted.
     QTest::newRow( "combined, protected areas without FeatureID" )
-        << kWindAll << kProtected << true << grass << " Error Source:md_query_functions2.Wind_All_Overlay()"
-        << QStringList { "Intersecting...", "Intersecting... 0.0% finished", "Intersecting... 25.0% finished",
-                         "Intersecting... 50.0% finished", "Intersecting... 75.0% finished" };
+        << kWindAll << kProtected << true << grass << combined << firstStage;
 }
 
 void TestOverlayQueries::failuresGiveNoResult()

@@ -275,6 +275,8 @@ class TestLoading : public QObject
         QTest::addColumn<bool>( "message" );
         QTest::newRow( "extra name last" ) << "zz_extra.shp" << true;
         QTest::newRow( "extra name first" ) << "00_extra.shp" << false;
+        QTest::newRow( "extra name among the standard ones" ) << "25_result.shp" << false;
+        QTest::newRow( "extra name after the last standard one" ) << "60_result.shp" << true;
     }
 
     void limit()
