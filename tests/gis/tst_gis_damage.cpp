@@ -10,6 +10,7 @@
 
 #include <cpl_conv.h>
 #include <cpl_vsi.h>
+#include <gdal_utils.h>
 #include <ogrsf_frmts.h>
 
 #include <QtTest>
@@ -250,6 +251,32 @@ Corruption shiftSquare( int record, double dx )
             const double x = qFromLittleEndian<double>( shp.constData() + at );
             testsupport::patchBytes( b + ".shp", at, littleEndianBytes( x + dx ) );
         }
+    };
+}
+
+/**
+ * Lowers the point count of record 3 to \a points, as damage may: the
+ * bytes of the points beyond are left over. With \a measures, the layer
+ * is rewritten with measures (M) first, as a writer of them would.
+ */
+Corruption lowered( ShapeKind kind, const QString &wkt, qint32 points, bool measures = false )
+{
+    return [=]( const QString &b ) {
+        layerOf( kind, 3, wkt )( b );
+        if ( measures )
+        {
+            for ( const char *ext : { ".shp", ".shx", ".dbf", ".prj" } )
+                QFile::rename( b + ext, b + "-2d" + ext );
+            const char *const args[] { "-dim", "XYM", nullptr };
+            GDALVectorTranslateOptions *options = GDALVectorTranslateOptionsNew( const_cast<char **>( args ), nullptr );
+            GDALDatasetH source = GDALOpenEx( QFile::encodeName( b + "-2d.shp" ).constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr );
+            GDALClose( GDALVectorTranslate( QFile::encodeName( b + ".shp" ).constData(), nullptr, 1, &source, options, nullptr ) );
+            GDALClose( source );
+            GDALVectorTranslateOptionsFree( options );
+            QCOMPARE( testsupport::readBytes( b + ".shp" ).at( 32 ), char( 23 ) );
+        }
+        const qint64 record = qint64( qFromBigEndian<quint32>( testsupport::readBytes( b + ".shx" ).constData() + kEntry3 ) ) * 2;
+        patch( ".shp", record + 8 + 40, littleEndianBytes( points ) )( b );
     };
 }
 
@@ -535,6 +562,24 @@ void TestGisDamage::damageIsCounted_data()
                                                          << Loss { .unread = 1 };
     QTest::newRow( "record 3 one point short" ) << patch( ".shp", recordAt( 3 ) + 8 + 40, littleEndianBytes( 4 ) )
                                                 << Loss { .unread = 1 };
+    // A point count lowered leaves bytes over that may have the size of one or two Z or M blocks;
+    // they are no blocks, whose range holds their values, and the shape is not read short.
+    const QString zigzag = QStringLiteral( "500060 4000000,500062 4000008,500064 4000002,500066 4000009,500068 4000003,500070 4000010" );
+    QStringList circle;
+    for ( int i = 0; i <= 11; ++i )
+        circle << QStringLiteral( "%1 %2" ).arg( 500065 + 5 * std::cos( 2 * M_PI * ( i % 11 ) / 11 ), 0, 'f', 6 )
+                                           .arg( 4000005 + 5 * std::sin( 2 * M_PI * ( i % 11 ) / 11 ), 0, 'f', 6 );
+    QStringList measured;
+    for ( int i = 0; i < 10; ++i )
+        measured << QStringLiteral( "%1 %2" ).arg( 500060 + 2 * i ).arg( 4000000 + ( i % 2 ? 8 : 1 ) );
+    QTest::newRow( "line of 6 points counted 2" ) << lowered( ShapeLine, "LINESTRING(" + zigzag + ")", 2 )
+                                                  << Loss { .unread = 1, .kind = ShapeLine };
+    QTest::newRow( "ring of 12 points counted 5" ) << lowered( ShapePolygon, "POLYGON((" + circle.join( ',' ) + "))", 5 )
+                                                   << Loss { .unread = 1 };
+    QTest::newRow( "line of 7 points counted 4" ) << lowered( ShapeLine, "LINESTRING(" + zigzag + ",500072 4000001)", 4 )
+                                                  << Loss { .unread = 1, .kind = ShapeLine };
+    QTest::newRow( "line with measures of 10 points counted 7" )
+        << lowered( ShapeLine, "LINESTRING(" + measured.join( ',' ) + ")", 7, true ) << Loss { .unread = 1, .kind = ShapeLine };
     QTest::newRow( "record 3 part starts at point 2" ) << patch( ".shp", recordAt( 3 ) + 8 + 44, littleEndianBytes( 2 ) )
                                                        << Loss { .unread = 1 };
 
