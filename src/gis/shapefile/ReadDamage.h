@@ -17,7 +17,7 @@ namespace gis
  * loader counts by kind, the message words by kind, and whoever sums what
  * a layer lost sums over the rows.
  */
-enum class DamageKind
+enum class DamageKind : signed char
 {
     None = -1, //!< no damage; not a row of kDamageKinds
 

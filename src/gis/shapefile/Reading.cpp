@@ -78,25 +78,6 @@ int shapeKindOf( OGRwkbGeometryType type )
     }
 }
 
-//! The damage kind of a shape left out for \a why.
-DamageKind kindOf( LeftOut why )
-{
-    switch ( why )
-    {
-        case LeftOut::Undrawable:
-            return DamageKind::ShapesUndrawable;
-        case LeftOut::TooSmall:
-            return DamageKind::ShapesTooSmall;
-        case LeftOut::OutsideBox:
-            return DamageKind::ShapesOutsideBox;
-        case LeftOut::PartsTooSmall:
-            return DamageKind::ShapesPartTooSmall;
-        case LeftOut::No:
-            break;
-    }
-    return DamageKind::None;
-}
-
 //! The part of a name read from UTF-8 before its first byte that is not valid UTF-8.
 QString readablePart( const QString &name )
 {
@@ -226,8 +207,12 @@ class Reader
         mContent.crs = driver.coordinateSystem( mFiles, crsUnreadable );
         if ( crsUnreadable )
             mDamage.set( DamageKind::CrsUnreadable );
+        // Whether or not a view kept it from the driver, a .prj out of the folder is not used.
         if ( mFiles.prjOutside )
+        {
+            mContent.crs.reset();
             mDamage.set( DamageKind::CrsLinkOutside );
+        }
         mHasTable = mTable.present() && !mContent.fields.empty();
         mDriverEntries = driver.entries();
         if ( !mView )
@@ -282,7 +267,7 @@ class Reader
         {
             for ( size_t i = 0; i < run.types.size(); ++i )
             {
-                if ( run.types[i] == kMultiPatch && run.leftOut[i] == LeftOut::No )
+                if ( run.types[i] == kMultiPatch && run.leftOut[i] == DamageKind::None )
                     run.shapes[i] = driver.shapeOf( run.first + static_cast<qint64>( i ) );
             }
         }
@@ -356,7 +341,7 @@ class Reader
             return;
         }
         mContent.shapes.push_back( mScan.takeShape( fid ) );
-        const DamageKind kind = kindOf( mScan.leftOut( fid ) );
+        const DamageKind kind = mScan.leftOut( fid );
         if ( kind != DamageKind::None )
             mDamage.leaveOut( kind, fid );
     }

@@ -2,7 +2,6 @@
 
 #include "Boxes.h"
 #include "Bytes.h"
-#include "ReadDamage.h"
 
 #include "gis/ShapeConverter.h"
 
@@ -149,11 +148,11 @@ class RecordConverter
      * null: the driver's reading of it stands. Afterwards extent() and
      * boxed() tell of the record's vertices.
      */
-    std::optional<Geometry> convert( const Layout &l, const unsigned char *c, LeftOut &leftOut )
+    std::optional<Geometry> convert( const Layout &l, const unsigned char *c, DamageKind &leftOut )
     {
         mBoxed = false;
         mExtent = Rect { kInf, -kInf, -kInf, kInf };
-        leftOut = LeftOut::No;
+        leftOut = DamageKind::None;
         const int kind = layoutKind( l.type );
         if ( kind != 1 && kind != 8 && !readStarts( c + 44, l.parts, l.points ) )
             return std::nullopt;
@@ -162,7 +161,7 @@ class RecordConverter
         if ( l.points == 0 )
             return Geometry(); // no points at all: the format's null shape in another form
         leftOut = check( kind, kind == 1 ? nullptr : c + 4, l.type == kMultiPatch ? 0 : l.parts, l.points );
-        if ( ( leftOut != LeftOut::No && leftOut != LeftOut::PartsTooSmall ) || l.type == kMultiPatch )
+        if ( ( leftOut != DamageKind::None && leftOut != DamageKind::ShapesPartTooSmall ) || l.type == kMultiPatch )
             return Geometry();
         if ( kind == 1 )
             return Geometry( GEOSGeom_createPointFromXY_r( h, mXy[0], mXy[1] ) );
@@ -246,10 +245,10 @@ class RecordConverter
      * than three distinct corners), a vertex far beyond a usable record box.
      * The parts big enough go to mParts; PartsTooSmall when some are not.
      */
-    LeftOut check( int kind, const unsigned char *box, qint64 parts, qint64 n )
+    DamageKind check( int kind, const unsigned char *box, qint64 parts, qint64 n )
     {
         if ( !measure( n ) )
-            return LeftOut::Undrawable;
+            return DamageKind::ShapesUndrawable;
         mParts.clear();
         for ( qint64 i = 0; i < parts; ++i )
         {
@@ -259,7 +258,7 @@ class RecordConverter
                 mParts.emplace_back( from, from + count );
         }
         if ( parts > 0 && mParts.empty() )
-            return LeftOut::TooSmall;
+            return DamageKind::ShapesTooSmall;
         if ( box )
         {
             Rect recordBox;
@@ -270,11 +269,11 @@ class RecordConverter
             if ( isUsableBox( recordBox ) )
             {
                 if ( reachesFarBeyond( mExtent, recordBox ) )
-                    return LeftOut::OutsideBox;
+                    return DamageKind::ShapesOutsideBox;
                 mBoxed = true;
             }
         }
-        return static_cast<qint64>( mParts.size() ) < parts ? LeftOut::PartsTooSmall : LeftOut::No;
+        return static_cast<qint64>( mParts.size() ) < parts ? DamageKind::ShapesPartTooSmall : DamageKind::None;
     }
 
     Geometry multiPoint( qint64 n )
@@ -419,18 +418,18 @@ class RunReader
         if ( type == 0 )
         {
             if ( own == 4 || indexed == 4 )
-                keep( entry, offset, offset + 12, r, type, Geometry(), LeftOut::No );
+                keep( entry, offset, offset + 12, r, type, Geometry(), DamageKind::None );
             return;
         }
         const std::optional<Layout> layout = isShapeType( type ) ? layoutOf( type, c, indexed ) : std::nullopt;
         const bool ownFits = layout && own >= 4 && own < indexed && lengthFits( *layout, c, own );
         if ( !layout || !( ownFits || lengthFits( *layout, c, indexed ) ) )
             return;
-        LeftOut leftOut = LeftOut::No;
+        DamageKind leftOut = DamageKind::None;
         std::optional<Geometry> shape = mConverter.convert( *layout, c, leftOut );
         if ( !shape )
             return;
-        if ( leftOut == LeftOut::No || leftOut == LeftOut::PartsTooSmall )
+        if ( leftOut == DamageKind::None || leftOut == DamageKind::ShapesPartTooSmall )
             judgeByHeader( entry );
         // A shapefile knows no empty shapes, only null ones.
         if ( shape->isEmpty() )
@@ -461,7 +460,7 @@ class RunReader
         }
     }
 
-    void keep( qint64 entry, qint64 start, qint64 end, const unsigned char *r, int type, Geometry shape, LeftOut leftOut )
+    void keep( qint64 entry, qint64 start, qint64 end, const unsigned char *r, int type, Geometry shape, DamageKind leftOut )
     {
         const size_t at = static_cast<size_t>( entry - mRun.first );
         mRun.types[at] = static_cast<std::uint8_t>( type );
@@ -490,7 +489,7 @@ RecordRun readRecords( const FileSet &files, const IndexHeader &header, qint64 f
     const size_t size = static_cast<size_t>( std::max<qint64>( 0, end - first ) );
     run.types.assign( size, kUnreadable );
     run.shapes.resize( size );
-    run.leftOut.assign( size, LeftOut::No );
+    run.leftOut.assign( size, DamageKind::None );
     run.starts.assign( size, 0 );
     run.ends.assign( size, 0 );
     run.numbered.assign( size, false );
@@ -641,7 +640,7 @@ void settleHeaderBox( RecordScan &scan, const IndexHeader &header )
             if ( sound && run.types[at] != kUnreadable )
             {
                 run.shapes[at] = Geometry();
-                run.leftOut[at] = LeftOut::OutsideBox;
+                run.leftOut[at] = DamageKind::ShapesOutsideBox;
             }
         }
         run.farFromHeader.clear();
@@ -662,10 +661,10 @@ Geometry RecordScan::takeShape( qint64 entry )
     return run ? std::move( run->shapes[at] ) : Geometry();
 }
 
-LeftOut RecordScan::leftOut( qint64 entry ) const
+DamageKind RecordScan::leftOut( qint64 entry ) const
 {
     const auto [run, at] = locate( runs, entry );
-    return run ? run->leftOut[at] : LeftOut::No;
+    return run ? run->leftOut[at] : DamageKind::None;
 }
 
 RecordScan combineRuns( const IndexHeader &header, const FileSet &files, std::vector<RecordRun> runs )

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Index.h"
+#include "ReadDamage.h"
 
 #include "gis/Geometry.h"
 
@@ -20,8 +21,9 @@
  * (Boxes.h), a part too small for its kind (dropped alone), bytes beyond
  * what the record's counts need that are not Z or M blocks, part starts
  * that leave points out, or a shape of another kind than the file's.
- * Record numbers and lengths that disagree with the index are not looked
- * at, as the driver does not look at them.
+ * A record number or a record length that disagrees with the index is
+ * not held against a record, as the driver does not look at them; a
+ * number only tells which of two entries that lead to one record owns it.
  */
 namespace gis::shapefile
 {
@@ -29,23 +31,13 @@ namespace gis::shapefile
 constexpr std::uint8_t kUnreadable = 0xFF;
 constexpr int kMultiPatch = 31;
 
-//! Why the shape of a record that was read is left out, or changed.
-enum class LeftOut : std::uint8_t
-{
-    No,
-    Undrawable,    //!< a coordinate cannot be drawn
-    TooSmall,      //!< every part is a line part of fewer than two points or a ring of fewer than three distinct corners
-    OutsideBox,    //!< a vertex lies far beyond the record's usable box, or beyond the file's sound one without such a box
-    PartsTooSmall, //!< not left out: the shape is kept without its parts too small for its kind
-};
-
 //! What a run of index entries [first, first + types.size()) leads to.
 struct RecordRun
 {
     qint64 first = 0;
     std::vector<std::uint8_t> types; //!< per entry: the record's shape type (0 null), or kUnreadable
     std::vector<Geometry> shapes;    //!< per entry: GEOS shape of a readable record (null for multipatches: the driver's)
-    std::vector<LeftOut> leftOut;    //!< per entry: why a readable record's shape was left out
+    std::vector<DamageKind> leftOut; //!< per entry: the kind of evidence against a readable record's shape, or None
     std::vector<qint64> starts;      //!< per entry: where its record starts in the .shp
     std::vector<qint64> ends;        //!< per entry: where its record ends, as far as its counts need
     std::vector<bool> numbered;      //!< per entry: its record carries the entry's number
@@ -75,7 +67,7 @@ struct RecordScan
     bool readable( qint64 entry ) const { return type( entry ) != kUnreadable; }
     //! Takes the shape of \a entry out of its run.
     Geometry takeShape( qint64 entry );
-    LeftOut leftOut( qint64 entry ) const;
+    DamageKind leftOut( qint64 entry ) const;
 };
 
 /**
