@@ -368,6 +368,7 @@ class TestGisDamage : public QObject
     void unreadableValueBecomesNull_data();
     void unreadableValueBecomesNull();
     void geographicLayerInRange();
+    void tableWithoutCpgReadsQuietly();
 
     void unopened_data();
     void unopened();
@@ -1012,6 +1013,20 @@ void TestGisDamage::geographicLayerInRange()
     testsupport::writeShapefile( dir, QStringLiteral( "geo.shp" ), { square( 10, 40, 1 ), square( 179, 89, 1 ) }, {}, {},
                                  testsupport::kWgs84 );
     QVERIFY( !Dataset::open( dir + "/geo.shp" )->damage().isDamaged() );
+}
+
+void TestGisDamage::tableWithoutCpgReadsQuietly()
+{
+    // Most tables declare no encoding: reading one is no occasion for a warning.
+    static QStringList warnings;
+    warnings.clear();
+    const QString base = copyOfClean();
+    QFile::remove( base + ".cpg" );
+    const QtMessageHandler before = qInstallMessageHandler( []( QtMsgType, const QMessageLogContext &, const QString &text ) { warnings << text; } );
+    const auto ds = Dataset::open( base + ".shp" );
+    qInstallMessageHandler( before );
+    QCOMPARE( warnings, QStringList() );
+    QVERIFY( !ds->damage().isDamaged() );
 }
 
 void TestGisDamage::unopened_data()
