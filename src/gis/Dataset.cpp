@@ -8,9 +8,7 @@
 #include "TableDesc.h"
 #include "shapefile/Reading.h"
 
-#include <cpl_conv.h>
 #include <cpl_error.h>
-#include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
 #include <QDate>
@@ -22,7 +20,6 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace gis
 {
